@@ -1,0 +1,22 @@
+include(GoogleTest)
+include(${PROJECT_SOURCE_DIR}/cmake/BrakSharedCode.cmake)
+
+# Outside a debugger a jassert only prints; make any such message fail the
+# test that printed it.
+set(BRAK_TEST_FAIL_REGEX "JUCE Assertion failure")
+
+# Registers every GoogleTest case of a test executable with ctest.
+function(brak_register_gtest target)
+    gtest_discover_tests(${target}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES FAIL_REGULAR_EXPRESSION "${BRAK_TEST_FAIL_REGEX}" TIMEOUT 300)
+endfunction()
+
+# A GoogleTest executable that links the plug-in's shared code.
+function(brak_add_shared_code_test target)
+    add_executable(${target} ${ARGN})
+    brak_use_shared_code(${target})
+    target_link_libraries(${target} PRIVATE GTest::gtest GTest::gtest_main)
+    brak_register_gtest(${target})
+endfunction()

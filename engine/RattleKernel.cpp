@@ -1,0 +1,179 @@
+#include "RattleKernel.h"
+
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE__) || defined(_M_X64)
+ #include <immintrin.h>
+#endif
+
+namespace
+{
+    typedef float   Vec  __attribute__ ((vector_size (16)));
+    typedef int32_t Mask __attribute__ ((vector_size (16)));
+
+    inline Vec splat (float v) noexcept { return Vec { v, v, v, v }; }
+    inline Vec pair (float a, float b) noexcept { return Vec { a, b, 0.0f, 0.0f }; }
+
+    // Lane-wise forms of the scalar operations, with the same tie and NaN
+    // behaviour as std::min (b < a ? b : a) and the engine's clamp
+    // (lo when below lo, else the smaller of hi and the value).
+    inline Vec select (Mask m, Vec a, Vec b) noexcept { return m ? a : b; }
+    inline Vec minOf (Vec a, Vec b) noexcept { return select (b < a, b, a); }
+    inline Vec clampTo (Vec v, Vec lo, Vec hi) noexcept { return select (v < lo, lo, minOf (hi, v)); }
+
+    inline Vec absOf (Vec v) noexcept
+    {
+        return (Vec) ((Mask) v & Mask { 0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff });
+    }
+
+    inline Vec sqrtOf (Vec v) noexcept
+    {
+       #if defined(__SSE__) || defined(_M_X64)
+        return (Vec) _mm_sqrt_ps ((__m128) v);
+       #else
+        return Vec { __builtin_sqrtf (v[0]), __builtin_sqrtf (v[1]), __builtin_sqrtf (v[2]), __builtin_sqrtf (v[3]) };
+       #endif
+    }
+
+    struct VecFilter
+    {
+        Vec b0, b1, b2, a1, a2, hb0, hb1, ha1, ha2;
+        Vec s1, s2, hs1, hs2;
+
+        VecFilter (const KFilter& f0, const KFilter& f1) noexcept
+            : b0 (pair (f0.shelfB0, f1.shelfB0)), b1 (pair (f0.shelfB1, f1.shelfB1)),
+              b2 (pair (f0.shelfB2, f1.shelfB2)), a1 (pair (f0.shelfA1, f1.shelfA1)),
+              a2 (pair (f0.shelfA2, f1.shelfA2)),
+              hb0 (pair (f0.highPassB0, f1.highPassB0)), hb1 (pair (f0.highPassB1, f1.highPassB1)),
+              ha1 (pair (f0.highPassA1, f1.highPassA1)), ha2 (pair (f0.highPassA2, f1.highPassA2)),
+              s1 (pair (f0.shelfS1, f1.shelfS1)), s2 (pair (f0.shelfS2, f1.shelfS2)),
+              hs1 (pair (f0.highPassS1, f1.highPassS1)), hs2 (pair (f0.highPassS2, f1.highPassS2))
+        {}
+
+        Vec process (Vec x) noexcept
+        {
+            const Vec u = x * b0 + s1;
+            s1 = (x * b1 - u * a1) + s2;
+            s2 = x * b2 - u * a2;
+            const Vec v = u * hb0 + hs1;
+            hs1 = (u * hb1 - v * ha1) + hs2;
+            hs2 = u * hb0 - v * ha2;
+            return v;
+        }
+
+        void store (KFilter& f, int lane) const noexcept
+        {
+            f.shelfS1 = s1[lane];  f.shelfS2 = s2[lane];
+            f.highPassS1 = hs1[lane];  f.highPassS2 = hs2[lane];
+        }
+    };
+}
+
+void RattleKernel::process (ChannelState& first, float* firstSamples,
+                            ChannelState* second, float* secondSamples,
+                            int numSamples) noexcept
+{
+    const ChannelState& c0 = first;
+    const ChannelState& c1 = second != nullptr ? *second : first;
+    float* const out0 = firstSamples;
+    float* const out1 = second != nullptr ? secondSamples : nullptr;
+
+    // Coefficients for the block.
+    const Vec threshold = pair (c0.threshold, c1.threshold);
+    const Vec wetGain   = pair (c0.wetGain, c1.wetGain);
+    const Vec drive     = pair (c0.drive, c1.drive);
+    const Vec gateFloor = pair (c0.gateFloor, c1.gateFloor);
+    const Vec attack    = pair (c0.attackCoef, c1.attackCoef);
+    const Vec release   = pair (c0.releaseCoef, c1.releaseCoef);
+    const Vec hangCoef  = pair (c0.hangCoef, c1.hangCoef);
+    const Vec coef4200  = pair (c0.coef4200, c1.coef4200);
+    const Vec coef320   = pair (c0.coef320, c1.coef320);
+    const Vec powerCoef = pair (c0.powerCoef, c1.powerCoef);
+
+    // Running values, kept in locals so the compiler knows the sample
+    // buffers cannot alias them.
+    Vec envelope   = pair (c0.envelope, c1.envelope);
+    Vec hangover   = pair (c0.hangover, c1.hangover);
+    Vec lp4200     = pair (c0.lp4200, c1.lp4200);
+    Vec lp320      = pair (c0.lp320, c1.lp320);
+    Vec dryPower   = pair (c0.dryPower, c1.dryPower);
+    Vec crossPower = pair (c0.crossPower, c1.crossPower);
+    Vec wetPower   = pair (c0.wetPower, c1.wetPower);
+    VecFilter dryK (c0.dryK, c1.dryK);
+    VecFilter wetK (c0.wetK, c1.wetK);
+
+    const Vec zero = splat (0.0f), one = splat (1.0f);
+    const Vec minusOne = splat (-1.0f);
+    const Vec compLow = splat (0.25f), compHigh = splat (2.0f);
+    const Vec silence = splat (1e-12f), blendSpan = splat (0.1f);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float x0 = out0[i];
+        const Vec x = pair (x0, out1 != nullptr ? out1[i] : x0);
+
+        // Envelope follower: fast attack, slower release.
+        const Vec a = absOf (x);
+        const Vec k = select (a > envelope, attack, release);
+        envelope = (a - envelope) * k + envelope;
+
+        // Relative excess over the threshold opens the hangover, which holds
+        // its peak and otherwise decays.
+        const Vec excess = minOf (select (envelope > threshold, (envelope - threshold) / threshold, zero), one);
+        hangover = select (excess > hangover, excess, hangover * hangCoef);
+
+        // Hard clip, then the band between the two one-pole low-passes.
+        const Vec d = clampTo (x * drive, minusOne, one);
+        lp4200 = (d - lp4200) * coef4200 + lp4200;
+        lp320  = (lp4200 - lp320) * coef320 + lp320;
+        const Vec band = lp4200 - lp320;
+
+        // Below the floor the rattle is inaudible: close the channel.
+        const Mask gated = gateFloor > hangover;
+        hangover = select (gated, zero, hangover);
+        const Vec wet = select (gated, zero, (band * wetGain) * hangover);
+        const Vec y = x + wet;
+
+        // Loudness sums of the K-weighted dry input and band signal.
+        const Vec dk = dryK.process (x);
+        const Vec wk = wetK.process (band);
+        crossPower = (wk * dk - crossPower) * powerCoef + crossPower;
+        wetPower   = (wk * wk - wetPower) * powerCoef + wetPower;
+        dryPower   = (dk * dk - dryPower) * powerCoef + dryPower;
+
+        // A closed channel passes its input bit for bit.
+        const Mask open = hangover != zero;
+        Vec out = x;
+
+        if (open[0] | open[1])
+        {
+            const Vec g = hangover * wetGain;
+            const Vec w = ((g + g) * crossPower + dryPower) + (g * g) * wetPower;
+            const Vec comp = select (w > silence, clampTo (sqrtOf (dryPower / w), compLow, compHigh), one);
+            const Vec blend = minOf (hangover / blendSpan, one);
+            out = select (open, (blend * (comp - one) + one) * y, x);
+        }
+
+        out0[i] = out[0];
+        if (out1 != nullptr)
+            out1[i] = out[1];
+    }
+
+    const auto storeLane = [&] (ChannelState& c, int lane)
+    {
+        c.envelope = envelope[lane];
+        c.hangover = hangover[lane];
+        c.lp4200 = lp4200[lane];
+        c.lp320 = lp320[lane];
+        c.dryPower = dryPower[lane];
+        c.crossPower = crossPower[lane];
+        c.wetPower = wetPower[lane];
+        dryK.store (c.dryK, 0 + lane);
+        wetK.store (c.wetK, 0 + lane);
+    };
+
+    storeLane (first, 0);
+    if (second != nullptr)
+        storeLane (*second, 1);
+}
