@@ -8,8 +8,7 @@ void KFilter::prepare (double fs) noexcept
 
     if (! (fs > 0.0) || ! std::isfinite (fs))
     {
-        shelfB0 = 1.0f; shelfB1 = shelfB2 = shelfA1 = shelfA2 = 0.0f;
-        highPassB0 = 1.0f; highPassB1 = highPassA1 = highPassA2 = 0.0f;
+        *this = KFilter();
         return;
     }
 

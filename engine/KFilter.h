@@ -12,9 +12,9 @@ struct KFilter
     float shelfS1 = 0.0f, shelfS2 = 0.0f, highPassS1 = 0.0f, highPassS2 = 0.0f;
 
     // Designs both sections for the rate and zeroes the states. The design
-    // divides by the rate, so a non-positive (or non-finite) rate leaves both
-    // sections as plain wires: the loudness comparison then sees the
-    // unweighted signals and the output stays finite.
+    // divides by the rate, so a non-positive (or non-finite) rate keeps the
+    // construction coefficients instead: short FIR sections, finite and
+    // stable, so the loudness comparison and the output stay finite.
     void prepare (double sampleRate) noexcept;
 
     float process (float x) noexcept

@@ -36,20 +36,25 @@ namespace
        #endif
     }
 
-    struct VecFilter
+    inline Vec quad (float a, float b, float c, float d) noexcept { return Vec { a, b, c, d }; }
+
+    // Both K-weighting filters of both channels in one vector: lanes
+    // { dry 0, dry 1, wet 0, wet 1 }. Each lane keeps its own coefficients.
+    struct QuadFilter
     {
         Vec b0, b1, b2, a1, a2, hb0, hb1, ha1, ha2;
         Vec s1, s2, hs1, hs2;
 
-        VecFilter (const KFilter& f0, const KFilter& f1) noexcept
-            : b0 (pair (f0.shelfB0, f1.shelfB0)), b1 (pair (f0.shelfB1, f1.shelfB1)),
-              b2 (pair (f0.shelfB2, f1.shelfB2)), a1 (pair (f0.shelfA1, f1.shelfA1)),
-              a2 (pair (f0.shelfA2, f1.shelfA2)),
-              hb0 (pair (f0.highPassB0, f1.highPassB0)), hb1 (pair (f0.highPassB1, f1.highPassB1)),
-              ha1 (pair (f0.highPassA1, f1.highPassA1)), ha2 (pair (f0.highPassA2, f1.highPassA2)),
-              s1 (pair (f0.shelfS1, f1.shelfS1)), s2 (pair (f0.shelfS2, f1.shelfS2)),
-              hs1 (pair (f0.highPassS1, f1.highPassS1)), hs2 (pair (f0.highPassS2, f1.highPassS2))
-        {}
+        QuadFilter (const KFilter& d0, const KFilter& d1, const KFilter& w0, const KFilter& w1) noexcept
+        {
+            const auto gather = [&] (float KFilter::* field) { return quad (d0.*field, d1.*field, w0.*field, w1.*field); };
+            b0 = gather (&KFilter::shelfB0);  b1 = gather (&KFilter::shelfB1);  b2 = gather (&KFilter::shelfB2);
+            a1 = gather (&KFilter::shelfA1);  a2 = gather (&KFilter::shelfA2);
+            hb0 = gather (&KFilter::highPassB0);  hb1 = gather (&KFilter::highPassB1);
+            ha1 = gather (&KFilter::highPassA1);  ha2 = gather (&KFilter::highPassA2);
+            s1 = gather (&KFilter::shelfS1);  s2 = gather (&KFilter::shelfS2);
+            hs1 = gather (&KFilter::highPassS1);  hs2 = gather (&KFilter::highPassS2);
+        }
 
         Vec process (Vec x) noexcept
         {
@@ -97,11 +102,10 @@ void RattleKernel::process (ChannelState& first, float* firstSamples,
     Vec hangover   = pair (c0.hangover, c1.hangover);
     Vec lp4200     = pair (c0.lp4200, c1.lp4200);
     Vec lp320      = pair (c0.lp320, c1.lp320);
-    Vec dryPower   = pair (c0.dryPower, c1.dryPower);
     Vec crossPower = pair (c0.crossPower, c1.crossPower);
-    Vec wetPower   = pair (c0.wetPower, c1.wetPower);
-    VecFilter dryK (c0.dryK, c1.dryK);
-    VecFilter wetK (c0.wetK, c1.wetK);
+    Vec powers     = quad (c0.dryPower, c1.dryPower, c0.wetPower, c1.wetPower);
+    const Vec powerCoefs = quad (c0.powerCoef, c1.powerCoef, c0.powerCoef, c1.powerCoef);
+    QuadFilter weighting (c0.dryK, c1.dryK, c0.wetK, c1.wetK);
 
     const Vec zero = splat (0.0f), one = splat (1.0f);
     const Vec minusOne = splat (-1.0f);
@@ -135,12 +139,13 @@ void RattleKernel::process (ChannelState& first, float* firstSamples,
         const Vec wet = select (gated, zero, (band * wetGain) * hangover);
         const Vec y = x + wet;
 
-        // Loudness sums of the K-weighted dry input and band signal.
-        const Vec dk = dryK.process (x);
-        const Vec wk = wetK.process (band);
-        crossPower = (wk * dk - crossPower) * powerCoef + crossPower;
-        wetPower   = (wk * wk - wetPower) * powerCoef + wetPower;
-        dryPower   = (dk * dk - dryPower) * powerCoef + dryPower;
+        // Loudness sums of the K-weighted dry input and band signal:
+        // k = { dk0, dk1, wk0, wk1 }, so k * k updates { dry0, dry1, wet0, wet1 }
+        // and k times its halves swapped gives the cross products in lanes 0, 1.
+        const Vec k4 = weighting.process (__builtin_shuffle (x, band, Mask { 0, 1, 4, 5 }));
+        const Vec swapped = __builtin_shuffle (k4, Mask { 2, 3, 0, 1 });
+        crossPower = (swapped * k4 - crossPower) * powerCoef + crossPower;
+        powers = (k4 * k4 - powers) * powerCoefs + powers;
 
         // A closed channel passes its input bit for bit.
         const Mask open = hangover != zero;
@@ -148,6 +153,8 @@ void RattleKernel::process (ChannelState& first, float* firstSamples,
 
         if (open[0] | open[1])
         {
+            const Vec dryPower = powers;
+            const Vec wetPower = __builtin_shuffle (powers, Mask { 2, 3, 0, 1 });
             const Vec g = hangover * wetGain;
             const Vec w = ((g + g) * crossPower + dryPower) + (g * g) * wetPower;
             const Vec comp = select (w > silence, clampTo (sqrtOf (dryPower / w), compLow, compHigh), one);
@@ -166,11 +173,11 @@ void RattleKernel::process (ChannelState& first, float* firstSamples,
         c.hangover = hangover[lane];
         c.lp4200 = lp4200[lane];
         c.lp320 = lp320[lane];
-        c.dryPower = dryPower[lane];
+        c.dryPower = powers[lane];
         c.crossPower = crossPower[lane];
-        c.wetPower = wetPower[lane];
-        dryK.store (c.dryK, 0 + lane);
-        wetK.store (c.wetK, 0 + lane);
+        c.wetPower = powers[lane + 2];
+        weighting.store (c.dryK, lane);
+        weighting.store (c.wetK, lane + 2);
     };
 
     storeLane (first, 0);
