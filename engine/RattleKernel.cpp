@@ -75,9 +75,13 @@ namespace
     };
 }
 
-void RattleKernel::process (ChannelState& first, float* firstSamples,
-                            ChannelState* second, float* secondSamples,
-                            int numSamples) noexcept
+namespace
+{
+// The kernel body, inlined into each of the builds below.
+__attribute__ ((always_inline)) inline
+void runKernel (ChannelState& first, float* firstSamples,
+                ChannelState* second, float* secondSamples,
+                int numSamples) noexcept
 {
     const ChannelState& c0 = first;
     const ChannelState& c1 = second != nullptr ? *second : first;
@@ -183,4 +187,56 @@ void RattleKernel::process (ChannelState& first, float* firstSamples,
     storeLane (first, 0);
     if (second != nullptr)
         storeLane (*second, 1);
+}
+}
+
+void RattleKernel::processPortable (ChannelState& first, float* firstSamples,
+                                    ChannelState* second, float* secondSamples,
+                                    int numSamples) noexcept
+{
+    runKernel (first, firstSamples, second, secondSamples, numSamples);
+}
+
+#if BRAK_KERNEL_HAS_AVX2
+// The same IEEE single-precision operations in the same order (no FMA:
+// contraction stays off), with three-operand forms and blends in place of
+// and/andnot/or selects.
+__attribute__ ((target ("avx2")))
+void RattleKernel::processAvx2 (ChannelState& first, float* firstSamples,
+                                ChannelState* second, float* secondSamples,
+                                int numSamples) noexcept
+{
+    runKernel (first, firstSamples, second, secondSamples, numSamples);
+}
+
+namespace
+{
+    // Decided once while the library loads, so the audio thread only reads a
+    // plain bool (no guarded static, no lock).
+    bool detectAvx2() noexcept
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx2");
+    }
+
+    const bool cpuHasAvx2 = detectAvx2();
+}
+
+bool RattleKernel::avx2Available() noexcept { return cpuHasAvx2; }
+#else
+bool RattleKernel::avx2Available() noexcept { return false; }
+#endif
+
+void RattleKernel::process (ChannelState& first, float* firstSamples,
+                            ChannelState* second, float* secondSamples,
+                            int numSamples) noexcept
+{
+   #if BRAK_KERNEL_HAS_AVX2
+    if (cpuHasAvx2)
+    {
+        processAvx2 (first, firstSamples, second, secondSamples, numSamples);
+        return;
+    }
+   #endif
+    processPortable (first, firstSamples, second, secondSamples, numSamples);
 }

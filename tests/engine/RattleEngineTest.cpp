@@ -4,6 +4,7 @@
 
 #include "RattleKernel.h"
 
+#include <array>
 #include <limits>
 
 using namespace enginetest;
@@ -65,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P (Engine, MatchesReference, ::testing::Values (
     Case { "mono44k",        44100.0, 1, 256, 80.0f, 10.0f },
     Case { "stereoOddBlock", 96000.0, 2, 37,  100.0f, 100.0f },
     Case { "stereoTiny",     22050.0, 2, 1,   12.3f, 0.0f }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const ::testing::TestParamInfo<Case>& p) { return std::string (p.param.name); });
 
 // Coefficients at 48 kHz, Tear 0.5, Hang 0.5, against their closed forms:
 //   threshold = 10^(-20/20) = 0.1           wetGain = 10^(-19/20) = 0.11220185
@@ -325,4 +326,43 @@ TEST_F (ProcessorFixture, GoldenOutputHash)
             }
     }
     EXPECT_EQ (hash, 0xd7219e95u) << std::hex << "0x" << hash;
+}
+
+// The processor picks a kernel build by CPU at load time; every build must
+// give the bits of the portable one, outputs and running state alike.
+TEST (RattleKernel, EveryBuildGivesTheSameBits)
+{
+   #if BRAK_KERNEL_HAS_AVX2
+    if (! RattleKernel::avx2Available())
+        GTEST_SKIP() << "this CPU has no AVX2";
+
+    std::array<ChannelState, 2> a, b;
+    for (auto* set : { &a, &b })
+        for (auto& c : *set)
+        {
+            c.prepare (48000.0);
+            c.setParameters (0.7f, 0.3f);
+        }
+
+    auto left = burstySignal (5000, 11), right = burstySignal (5000, 12, 0.6f);
+    auto left2 = left, right2 = right;
+    {
+        juce::ScopedNoDenormals noDenormals;
+        for (int start = 0; start < 5000; start += 500)
+        {
+            RattleKernel::processPortable (a[0], left.data() + start, &a[1], right.data() + start, 500);
+            RattleKernel::processAvx2 (b[0], left2.data() + start, &b[1], right2.data() + start, 500);
+        }
+        // Mono as well: lane 1 is a throw-away copy of channel 0.
+        RattleKernel::processPortable (a[0], left.data(), nullptr, nullptr, 300);
+        RattleKernel::processAvx2 (b[0], left2.data(), nullptr, nullptr, 300);
+    }
+
+    EXPECT_EQ (std::memcmp (left.data(), left2.data(), left.size() * sizeof (float)), 0);
+    EXPECT_EQ (std::memcmp (right.data(), right2.data(), right.size() * sizeof (float)), 0);
+    EXPECT_EQ (std::memcmp (a.data(), b.data(), sizeof a), 0);
+    EXPECT_GT (a[0].crossPower, 0.0f) << "the signal should have opened the rattle";
+   #else
+    GTEST_SKIP() << "one kernel build only";
+   #endif
 }
