@@ -1,0 +1,162 @@
+#include "ClapJuceRuntime.h"
+
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
+
+#include <algorithm>
+#include <mutex>
+
+namespace juce
+{
+    // Part of JUCE's Linux messaging (juce_linux_Messaging.cpp): runs the
+    // ready descriptor callbacks once; false when nothing was ready.
+    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+namespace brak::clap
+{
+    // Told by JUCE whenever it adds or removes a descriptor (the X display
+    // connection appears with the first window), so the host's set follows.
+    struct JuceRuntime::FdListener final : juce::LinuxEventLoopInternal::Listener
+    {
+        explicit FdListener (JuceRuntime& r) : runtime (r)
+        {
+            juce::LinuxEventLoopInternal::registerLinuxEventLoopListener (*this);
+        }
+
+        ~FdListener() override
+        {
+            juce::LinuxEventLoopInternal::deregisterLinuxEventLoopListener (*this);
+        }
+
+        void fdCallbacksChanged() override
+        {
+            runtime.takeBackDescriptors();
+            runtime.handOverDescriptors();
+        }
+
+        JuceRuntime& runtime;
+    };
+
+    namespace
+    {
+        std::mutex& runtimeMutex()
+        {
+            static std::mutex m;
+            return m;
+        }
+
+        std::weak_ptr<JuceRuntime>& currentRuntime()
+        {
+            static std::weak_ptr<JuceRuntime> r;
+            return r;
+        }
+    }
+
+    std::shared_ptr<JuceRuntime> JuceRuntime::acquire()
+    {
+        const std::lock_guard<std::mutex> lock (runtimeMutex());
+
+        if (auto existing = currentRuntime().lock())
+            return existing;
+
+        // The deleter takes the same lock, so a new runtime is never built
+        // while the last one is still shutting JUCE down.
+        std::shared_ptr<JuceRuntime> created (new JuceRuntime(), [] (JuceRuntime* r)
+        {
+            const std::lock_guard<std::mutex> deleteLock (runtimeMutex());
+            delete r;
+        });
+
+        currentRuntime() = created;
+        return created;
+    }
+
+    JuceRuntime::JuceRuntime() = default;
+
+    JuceRuntime::~JuceRuntime()
+    {
+        jassert (loops.empty());
+        fdListener.reset();
+    }
+
+    void JuceRuntime::adoptCallingThreadAsMessageThread()
+    {
+        auto* mm = juce::MessageManager::getInstance();
+
+        if (! mm->isThisTheMessageThread())
+            mm->setCurrentThreadAsMessageThread();
+    }
+
+    void JuceRuntime::attach (HostLoop& loop)
+    {
+        if (loop.fdSupport == nullptr)
+            return;
+
+        if (fdListener == nullptr)
+            fdListener = std::make_unique<FdListener> (*this);
+
+        loops.push_back (&loop);
+
+        if (owner == nullptr)
+            handOverDescriptors();
+    }
+
+    void JuceRuntime::detach (HostLoop& loop)
+    {
+        const auto it = std::find (loops.begin(), loops.end(), &loop);
+
+        if (it == loops.end())
+            return;
+
+        const bool wasOwner = owner == &loop;
+
+        if (wasOwner)
+            takeBackDescriptors();
+
+        loops.erase (it);
+
+        if (wasOwner)
+            handOverDescriptors();
+
+        if (loops.empty())
+            fdListener.reset();
+    }
+
+    void JuceRuntime::handOverDescriptors()
+    {
+        if (owner != nullptr || loops.empty())
+            return;
+
+        owner = loops.front();
+
+        for (const int fd : juce::LinuxEventLoopInternal::getRegisteredFds())
+            if (owner->fdSupport->register_fd (owner->host, fd, CLAP_POSIX_FD_READ))
+                handedOver.push_back (fd);
+    }
+
+    void JuceRuntime::takeBackDescriptors()
+    {
+        if (owner != nullptr)
+            for (const int fd : handedOver)
+                owner->fdSupport->unregister_fd (owner->host, fd);
+
+        handedOver.clear();
+        owner = nullptr;
+    }
+
+    void JuceRuntime::onFd (int fd)
+    {
+        adoptCallingThreadAsMessageThread();
+        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (fd);
+    }
+
+    void JuceRuntime::pump()
+    {
+        adoptCallingThreadAsMessageThread();
+
+        // Bounded, so a flood of messages cannot hold the host's main thread.
+        for (int i = 0; i < 256; ++i)
+            if (! juce::dispatchNextMessageOnSystemQueue (true))
+                break;
+    }
+}
