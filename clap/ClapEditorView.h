@@ -40,6 +40,7 @@ namespace brak::clap
         bool setPhysicalSize (uint32_t width, uint32_t height);
 
         void embedInto (unsigned long x11Window);
+        void setShown (bool shouldBeShown);
 
         void paint (juce::Graphics&) override;
         void resized() override;

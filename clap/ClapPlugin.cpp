@@ -877,7 +877,7 @@ namespace brak::clap
         if (editorView == nullptr || ! onMainThread())
             return false;
 
-        editorView->setVisible (true);
+        editorView->setShown (true);
         return true;
     }
 
@@ -886,7 +886,7 @@ namespace brak::clap
         if (editorView == nullptr || ! onMainThread())
             return false;
 
-        editorView->setVisible (false);
+        editorView->setShown (false);
         return true;
     }
 

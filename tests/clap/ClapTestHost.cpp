@@ -1,0 +1,247 @@
+#include "ClapTestHost.h"
+
+#include <dlfcn.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace claptest
+{
+    namespace
+    {
+        TestHost& hostOf (const clap_host_t* h) { return *static_cast<TestHost*> (h->host_data); }
+
+        const clap_host_params_t hostParams {
+            [] (const clap_host_t* h, uint32_t flags) { ++hostOf (h).rescanCount; hostOf (h).rescanFlags |= flags; },
+            [] (const clap_host_t*, clap_id, uint32_t) {},
+            [] (const clap_host_t* h) { ++hostOf (h).requestFlushCount; }
+        };
+
+        const clap_host_state_t hostState { [] (const clap_host_t*) {} };
+        const clap_host_latency_t hostLatency { [] (const clap_host_t*) {} };
+        const clap_host_tail_t hostTail { [] (const clap_host_t*) {} };
+
+        const clap_host_gui_t hostGui {
+            [] (const clap_host_t*) {},
+            [] (const clap_host_t* h, uint32_t w, uint32_t hh) { hostOf (h).resizeRequests.emplace_back (w, hh); return true; },
+            [] (const clap_host_t*) { return true; },
+            [] (const clap_host_t*) { return true; },
+            [] (const clap_host_t*, bool) {}
+        };
+
+        const clap_host_timer_support_t hostTimers {
+            [] (const clap_host_t* h, uint32_t period, clap_id* id)
+            {
+                auto& host = hostOf (h);
+                *id = host.nextTimerId++;
+                host.timers[*id] = period;
+                return true;
+            },
+            [] (const clap_host_t* h, clap_id id) { return hostOf (h).timers.erase (id) == 1; }
+        };
+
+        const clap_host_posix_fd_support_t hostFds {
+            [] (const clap_host_t* h, int fd, clap_posix_fd_flags_t flags)
+            {
+                return hostOf (h).fds.emplace (fd, flags).second; // registering twice is an error
+            },
+            [] (const clap_host_t* h, int fd, clap_posix_fd_flags_t flags)
+            {
+                auto& fds = hostOf (h).fds;
+                const auto it = fds.find (fd);
+                if (it == fds.end()) return false;
+                it->second = flags;
+                return true;
+            },
+            [] (const clap_host_t* h, int fd) { return hostOf (h).fds.erase (fd) == 1; }
+        };
+
+        const clap_host_thread_check_t hostThreadCheck {
+            [] (const clap_host_t* h) { return hostOf (h).isMainThreadAnswer; },
+            [] (const clap_host_t* h) { return ! hostOf (h).isMainThreadAnswer; }
+        };
+
+        const void* hostExtension (const clap_host_t* h, const char* id)
+        {
+            auto& host = hostOf (h);
+            const std::string name (id);
+
+            if (name == BRAK_CLAP_EXT_PARAMS) return &hostParams;
+            if (name == BRAK_CLAP_EXT_STATE) return &hostState;
+            if (name == BRAK_CLAP_EXT_LATENCY) return &hostLatency;
+            if (name == BRAK_CLAP_EXT_TAIL) return &hostTail;
+            if (name == BRAK_CLAP_EXT_GUI) return &hostGui;
+            if (name == BRAK_CLAP_EXT_TIMER_SUPPORT) return host.offerTimers ? &hostTimers : nullptr;
+            if (name == BRAK_CLAP_EXT_POSIX_FD_SUPPORT) return host.offerFdSupport ? &hostFds : nullptr;
+            if (name == BRAK_CLAP_EXT_THREAD_CHECK) return host.offerThreadCheck ? &hostThreadCheck : nullptr;
+            return nullptr;
+        }
+    }
+
+    ClapModule& ClapModule::get()
+    {
+        static ClapModule module = []
+        {
+            ClapModule m;
+            m.handle = dlopen (BRAK_CLAP_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+
+            if (m.handle == nullptr)
+            {
+                ADD_FAILURE() << "dlopen failed: " << dlerror();
+                return m;
+            }
+
+            m.entry = static_cast<const clap_plugin_entry_t*> (dlsym (m.handle, "clap_entry"));
+
+            if (m.entry != nullptr && m.entry->init (BRAK_CLAP_MODULE_PATH))
+                m.factory = static_cast<const clap_plugin_factory_t*> (m.entry->get_factory (BRAK_CLAP_PLUGIN_FACTORY_ID));
+
+            return m;
+        }();
+
+        return module;
+    }
+
+    TestHost::TestHost()
+    {
+        host.clap_version = BRAK_CLAP_VERSION_INIT;
+        host.host_data = this;
+        host.name = "Brak test host";
+        host.vendor = "Quenwick";
+        host.url = "";
+        host.version = "1";
+        host.get_extension = hostExtension;
+        host.request_restart = [] (const clap_host_t*) {};
+        host.request_process = [] (const clap_host_t* h) { ++hostOf (h).requestProcessCount; };
+        host.request_callback = [] (const clap_host_t*) {};
+    }
+
+    void TestHost::pump (const clap_plugin_t* plugin, int milliseconds)
+    {
+        const auto* timerExt = static_cast<const clap_plugin_timer_support_t*> (
+            plugin->get_extension (plugin, BRAK_CLAP_EXT_TIMER_SUPPORT));
+        const auto* fdExt = static_cast<const clap_plugin_posix_fd_support_t*> (
+            plugin->get_extension (plugin, BRAK_CLAP_EXT_POSIX_FD_SUPPORT));
+
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (milliseconds);
+
+        while (std::chrono::steady_clock::now() < end)
+        {
+            std::vector<pollfd> polled;
+
+            for (const auto& [fd, flags] : fds)
+                polled.push_back ({ fd, POLLIN, 0 });
+
+            if (! polled.empty() && poll (polled.data(), polled.size(), 5) > 0)
+                for (const auto& p : polled)
+                    if (p.revents != 0 && fds.count (p.fd) != 0)
+                        fdExt->on_fd (plugin, p.fd, CLAP_POSIX_FD_READ);
+
+            if (polled.empty())
+                std::this_thread::sleep_for (std::chrono::milliseconds (5));
+
+            const auto ids = timers; // the plug-in may change the set while called
+
+            for (const auto& [id, period] : ids)
+                timerExt->on_timer (plugin, id);
+        }
+    }
+
+    Instance::Instance (TestHost& h, const char* id) : host (h)
+    {
+        auto& module = ClapModule::get();
+
+        if (module.factory == nullptr)
+            return;
+
+        plugin = module.factory->create_plugin (module.factory, &host.host, id);
+
+        if (plugin != nullptr)
+            initialised = plugin->init (plugin);
+    }
+
+    Instance::~Instance()
+    {
+        if (plugin != nullptr)
+            plugin->destroy (plugin);
+    }
+
+    EventsIn::EventsIn()
+    {
+        list.ctx = this;
+        list.size = [] (const clap_input_events_t* l) { return (uint32_t) static_cast<EventsIn*> (l->ctx)->values.size(); };
+        list.get = [] (const clap_input_events_t* l, uint32_t i) -> const clap_event_header_t*
+        {
+            auto& all = static_cast<EventsIn*> (l->ctx)->values;
+            return i < all.size() ? &all[i].header : nullptr;
+        };
+    }
+
+    void EventsIn::addValue (clap_id id, double value, uint32_t time)
+    {
+        clap_event_param_value_t e {};
+        e.header = { (uint32_t) sizeof (e), time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0 };
+        e.param_id = id;
+        e.note_id = -1;
+        e.port_index = -1;
+        e.channel = -1;
+        e.key = -1;
+        e.value = value;
+        values.push_back (e);
+    }
+
+    EventsOut::EventsOut()
+    {
+        list.ctx = this;
+        list.try_push = [] (const clap_output_events_t* l, const clap_event_header_t* e)
+        {
+            auto& self = *static_cast<EventsOut*> (l->ctx);
+
+            if (self.events.size() >= self.capacity)
+                return false;
+
+            const auto* bytes = reinterpret_cast<const uint8_t*> (e);
+            self.events.emplace_back (bytes, bytes + e->size);
+            return true;
+        };
+    }
+
+    OutStream::OutStream()
+    {
+        stream.ctx = this;
+        stream.write = [] (const clap_ostream_t* s, const void* buffer, uint64_t size) -> int64_t
+        {
+            auto& self = *static_cast<OutStream*> (s->ctx);
+
+            if (self.fail)
+                return -1;
+
+            const auto n = std::min<uint64_t> (size, self.maxPerWrite);
+            const auto* data = static_cast<const char*> (buffer);
+            self.bytes.insert (self.bytes.end(), data, data + n);
+            return (int64_t) n;
+        };
+    }
+
+    InStream::InStream (std::vector<char> data) : bytes (std::move (data))
+    {
+        stream.ctx = this;
+        stream.read = [] (const clap_istream_t* s, void* buffer, uint64_t size) -> int64_t
+        {
+            auto& self = *static_cast<InStream*> (s->ctx);
+
+            if (self.position >= self.failAt)
+                return -1;
+
+            const auto left = self.bytes.size() - self.position;
+            const auto n = std::min<uint64_t> ({ size, left, self.maxPerRead, self.failAt - self.position });
+            std::memcpy (buffer, self.bytes.data() + self.position, n);
+            self.position += n;
+            return (int64_t) n;
+        };
+    }
+
+    std::string cString (const char* s) { return s != nullptr ? std::string (s) : std::string ("(null)"); }
+}

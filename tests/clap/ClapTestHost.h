@@ -1,0 +1,120 @@
+#pragma once
+
+// A small CLAP host of our own: loads the built Brak.clap with dlopen as any
+// host would, and offers the host side of the extensions the plug-in uses.
+
+#include "ClapAbi.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace claptest
+{
+    // The loaded module, opened once for the whole test run.
+    struct ClapModule
+    {
+        static ClapModule& get();
+
+        void* handle = nullptr;
+        const clap_plugin_entry_t* entry = nullptr;
+        const clap_plugin_factory_t* factory = nullptr;
+    };
+
+    // The host side. Every extension can be withheld to see how the plug-in
+    // copes with a host that lacks it.
+    struct TestHost
+    {
+        TestHost();
+
+        clap_host_t host {};
+
+        bool offerFdSupport = true;
+        bool offerTimers = true;
+        bool offerThreadCheck = true;
+        bool isMainThreadAnswer = true; // what thread-check says for is_main_thread
+
+        int requestFlushCount = 0;
+        int requestProcessCount = 0;
+        int rescanCount = 0;
+        uint32_t rescanFlags = 0;
+        std::vector<std::pair<uint32_t, uint32_t>> resizeRequests;
+        std::map<clap_id, uint32_t> timers; // id -> period
+        std::map<int, clap_posix_fd_flags_t> fds;
+        clap_id nextTimerId = 100;
+
+        // Runs the plug-in's share of the main loop: its timers and any of its
+        // descriptors that are ready, for about the given time.
+        void pump (const clap_plugin_t* plugin, int milliseconds = 50);
+    };
+
+    // One plug-in instance from the module's factory, created and initialised.
+    struct Instance
+    {
+        explicit Instance (TestHost& host, const char* id = "com.quenwick.brak");
+        ~Instance();
+
+        Instance (const Instance&) = delete;
+        Instance& operator= (const Instance&) = delete;
+
+        template <typename Ext>
+        const Ext* ext (const char* id) const
+        {
+            return static_cast<const Ext*> (plugin->get_extension (plugin, id));
+        }
+
+        TestHost& host;
+        const clap_plugin_t* plugin = nullptr;
+        bool initialised = false;
+    };
+
+    // Parameter-value events in, any events out.
+    struct EventsIn
+    {
+        EventsIn();
+        void addValue (clap_id id, double value, uint32_t time = 0);
+
+        std::vector<clap_event_param_value_t> values;
+        clap_input_events_t list {};
+    };
+
+    struct EventsOut
+    {
+        EventsOut();
+        std::vector<std::vector<uint8_t>> events;
+        size_t capacity = SIZE_MAX; // try_push fails beyond this many events
+        clap_output_events_t list {};
+
+        const clap_event_header_t& header (size_t i) const
+        {
+            return *reinterpret_cast<const clap_event_header_t*> (events[i].data());
+        }
+    };
+
+    // Streams over memory that can hand the bytes over a few at a time or
+    // fail at a given point, as real host streams may.
+    struct OutStream
+    {
+        OutStream();
+        std::vector<char> bytes;
+        size_t maxPerWrite = SIZE_MAX;
+        bool fail = false;
+        clap_ostream_t stream {};
+    };
+
+    struct InStream
+    {
+        explicit InStream (std::vector<char> data);
+        std::vector<char> bytes;
+        size_t position = 0;
+        size_t maxPerRead = SIZE_MAX;
+        size_t failAt = SIZE_MAX; // read returns -1 once this position is reached
+        clap_istream_t stream {};
+    };
+
+    std::string cString (const char* s);
+}

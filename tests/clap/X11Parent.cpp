@@ -1,0 +1,97 @@
+#include "X11Parent.h"
+
+#include <X11/Xlib.h>
+
+namespace claptest
+{
+    namespace
+    {
+        // Like any host, ours keeps X errors from ending the process: Xlib's
+        // default handler exits. (Under a bare Xvfb without a window manager
+        // some window-manager atoms do not exist, and JUCE's embedded window
+        // asks for them.)
+        int tolerateXErrors (Display*, XErrorEvent*) { return 0; }
+
+        template <typename Fn>
+        void forEachChild (void* display, unsigned long handle, Fn&& fn)
+        {
+            auto* d = static_cast<Display*> (display);
+            Window root = 0, parent = 0;
+            Window* children = nullptr;
+            unsigned int count = 0;
+
+            XSync (d, False);
+
+            if (XQueryTree (d, handle, &root, &parent, &children, &count) == 0)
+                return;
+
+            for (unsigned int i = 0; i < count; ++i)
+                fn (d, children[i]);
+
+            if (children != nullptr)
+                XFree (children);
+        }
+    }
+
+    X11Parent::X11Parent (int width, int height)
+    {
+        XSetErrorHandler (tolerateXErrors);
+        auto* d = XOpenDisplay (nullptr);
+
+        if (d == nullptr)
+            return;
+
+        display = d;
+        handle = XCreateSimpleWindow (d, DefaultRootWindow (d), 0, 0, (unsigned) width, (unsigned) height, 0, 0, 0);
+        XMapWindow (d, handle);
+        XSync (d, False);
+    }
+
+    X11Parent::~X11Parent()
+    {
+        if (display == nullptr)
+            return;
+
+        auto* d = static_cast<Display*> (display);
+        XDestroyWindow (d, handle);
+        XCloseDisplay (d);
+    }
+
+    int X11Parent::childCount() const
+    {
+        int n = 0;
+        if (display != nullptr)
+            forEachChild (display, handle, [&n] (Display*, Window) { ++n; });
+        return n;
+    }
+
+    bool X11Parent::anyChildMapped() const
+    {
+        bool mapped = false;
+        if (display != nullptr)
+            forEachChild (display, handle, [&mapped] (Display* d, Window w)
+            {
+                XWindowAttributes a {};
+                if (XGetWindowAttributes (d, w, &a) != 0 && a.map_state != IsUnmapped)
+                    mapped = true;
+            });
+        return mapped;
+    }
+
+    bool X11Parent::childSize (int& width, int& height) const
+    {
+        bool found = false;
+        if (display != nullptr)
+            forEachChild (display, handle, [&] (Display* d, Window w)
+            {
+                XWindowAttributes a {};
+                if (! found && XGetWindowAttributes (d, w, &a) != 0)
+                {
+                    width = a.width;
+                    height = a.height;
+                    found = true;
+                }
+            });
+        return found;
+    }
+}
