@@ -40,37 +40,27 @@ namespace
 
     // Both K-weighting filters of both channels in one vector: lanes
     // { dry 0, dry 1, wet 0, wet 1 }. Each lane keeps its own coefficients.
-    struct QuadFilter
+    struct QuadFilter : KWeightingSections<Vec>
     {
-        Vec b0, b1, b2, a1, a2, hb0, hb1, ha1, ha2;
-        Vec s1, s2, hs1, hs2;
-
         QuadFilter (const KFilter& d0, const KFilter& d1, const KFilter& w0, const KFilter& w1) noexcept
         {
-            const auto gather = [&] (float KFilter::* field) { return quad (d0.*field, d1.*field, w0.*field, w1.*field); };
-            b0 = gather (&KFilter::shelfB0);  b1 = gather (&KFilter::shelfB1);  b2 = gather (&KFilter::shelfB2);
-            a1 = gather (&KFilter::shelfA1);  a2 = gather (&KFilter::shelfA2);
-            hb0 = gather (&KFilter::highPassB0);  hb1 = gather (&KFilter::highPassB1);
-            ha1 = gather (&KFilter::highPassA1);  ha2 = gather (&KFilter::highPassA2);
-            s1 = gather (&KFilter::shelfS1);  s2 = gather (&KFilter::shelfS2);
-            hs1 = gather (&KFilter::highPassS1);  hs2 = gather (&KFilter::highPassS2);
-        }
-
-        Vec process (Vec x) noexcept
-        {
-            const Vec u = x * b0 + s1;
-            s1 = (x * b1 - u * a1) + s2;
-            s2 = x * b2 - u * a2;
-            const Vec v = u * hb0 + hs1;
-            hs1 = (u * hb1 - v * ha1) + hs2;
-            hs2 = u * hb0 - v * ha2;
-            return v;
+            const auto gather = [&] (float KWeightingSections<float>::* field)
+            {
+                return quad (d0.*field, d1.*field, w0.*field, w1.*field);
+            };
+            using F = KWeightingSections<float>;
+            shelfB0 = gather (&F::shelfB0);  shelfB1 = gather (&F::shelfB1);  shelfB2 = gather (&F::shelfB2);
+            shelfA1 = gather (&F::shelfA1);  shelfA2 = gather (&F::shelfA2);
+            highPassB0 = gather (&F::highPassB0);  highPassB1 = gather (&F::highPassB1);
+            highPassA1 = gather (&F::highPassA1);  highPassA2 = gather (&F::highPassA2);
+            shelfS1 = gather (&F::shelfS1);  shelfS2 = gather (&F::shelfS2);
+            highPassS1 = gather (&F::highPassS1);  highPassS2 = gather (&F::highPassS2);
         }
 
         void store (KFilter& f, int lane) const noexcept
         {
-            f.shelfS1 = s1[lane];  f.shelfS2 = s2[lane];
-            f.highPassS1 = hs1[lane];  f.highPassS2 = hs2[lane];
+            f.shelfS1 = shelfS1[lane];  f.shelfS2 = shelfS2[lane];
+            f.highPassS1 = highPassS1[lane];  f.highPassS2 = highPassS2[lane];
         }
     };
 }
