@@ -42,7 +42,11 @@ namespace brak::clap
         : editorResized (std::move (onEditorResized))
     {
         setOpaque (true);
-        editor.reset (processor.createEditorIfNeeded());
+
+        // One editor per processor: an editor that already exists belongs to
+        // someone else, and is never taken over.
+        if (processor.getActiveEditor() == nullptr)
+            editor.reset (processor.createEditorIfNeeded());
 
         if (editor != nullptr)
         {
@@ -55,6 +59,8 @@ namespace brak::clap
     {
         if (editor != nullptr)
         {
+            // The processor forgets its active editor before the editor goes.
+            editor->processor.editorBeingDeleted (editor.get());
             removeChildComponent (editor.get());
             editor.reset();
         }

@@ -128,3 +128,19 @@ TEST_F (ClapEditorView, TheEditorResizingItselfAsksTheHost)
     editor().setSize (600, 600);
     EXPECT_EQ (asked.back(), Size (900, 900));
 }
+
+TEST_F (ClapEditorView, ClosingLeavesTheProcessorWithoutAnEditor)
+{
+    {
+        brak::clap::EditorView second (processor, nullptr);
+        EXPECT_FALSE (second.hasEditor()) << "the processor's editor already has an owner";
+    }
+    EXPECT_NE (processor.getActiveEditor(), nullptr);
+
+    StubProcessor other;
+    {
+        brak::clap::EditorView view2 (other, nullptr);
+        ASSERT_NE (other.getActiveEditor(), nullptr);
+    }
+    EXPECT_EQ (other.getActiveEditor(), nullptr);
+}
