@@ -1,5 +1,6 @@
 // Audio and parameters through the plug-in, against the same processor
 // driven directly: the output must match to the bit.
+#include "AudioThreadProbe.h"
 #include "ClapTestHost.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -7,6 +8,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <tuple>
 
 using namespace claptest;
 
@@ -370,4 +372,65 @@ TEST_F (ClapFixture, ClapProcessHandlesEmptyAndMissingBuffers)
     inst.plugin->reset (inst.plugin);
     inst.plugin->deactivate (inst.plugin);
     EXPECT_EQ (inst.plugin->process (inst.plugin, &p), CLAP_PROCESS_ERROR) << "process while inactive";
+}
+
+TEST_F (ClapFixture, ClapProcessNeitherAllocatesNorLocks)
+{
+    // The probe sees the plug-in's own heap calls and locks (saving the
+    // state builds XML under the parameter tree's lock), so a zero below
+    // means something.
+    {
+        const auto* state = inst.ext<clap_plugin_state_t> ("clap.state");
+        OutStream saved;
+        AudioThreadProbe probe;
+        state->save (inst.plugin, &saved.stream);
+        ASSERT_GT (probe.counts().heapCalls, 0) << "the probe does not reach into the plug-in";
+        ASSERT_GT (probe.counts().mutexLocks, 0) << "the probe does not reach into the plug-in";
+    }
+
+    prepareBoth (2);
+    auto signal = bursty (2, 4 * (int) maxBlock);
+    std::vector<std::vector<float>> outputs (2, std::vector<float> (maxBlock));
+    EventsIn none, moves;
+    moves.addValue (tearId, 90.0);
+    moves.addValue (hangId, 10.0);
+    EventsOut out;
+    out.events.reserve (16);
+
+    const auto runBlock = [&] (int block, uint32_t frames, bool inPlace, EventsIn& in)
+    {
+        float* inPtrs[] = { signal[0].data() + block * (int) maxBlock, signal[1].data() + block * (int) maxBlock };
+        float* outPtrs[] = { outputs[0].data(), outputs[1].data() };
+        clap_audio_buffer_t inBuf { inPtrs, nullptr, 2, 0, 0 };
+        clap_audio_buffer_t outBuf { inPlace ? inPtrs : outPtrs, nullptr, 2, 0, 0 };
+        clap_process_t p {};
+        p.frames_count = frames;
+        p.audio_inputs = &inBuf;
+        p.audio_outputs = &outBuf;
+        p.audio_inputs_count = p.audio_outputs_count = 1;
+        p.in_events = &in.list;
+        p.out_events = &out.list;
+
+        AudioThreadProbe probe;
+        const auto status = inst.plugin->process (inst.plugin, &p);
+        const auto counts = probe.counts();
+        EXPECT_EQ (status, CLAP_PROCESS_CONTINUE);
+        return counts;
+    };
+
+    // From the very first block on: no heap, no mutex.
+    for (const auto& [block, frames, inPlace] : { std::tuple { 0, maxBlock, true }, { 1, 17u, false }, { 2, 0u, true }, { 3, maxBlock, false } })
+    {
+        const auto counts = runBlock (block, frames, inPlace, none);
+        EXPECT_EQ (counts.heapCalls, 0) << "block " << block;
+        EXPECT_EQ (counts.mutexLocks, 0) << "block " << block;
+    }
+
+    // A block carrying value changes allocates nothing either. (Announcing a
+    // change to the processor's parameter listeners takes JUCE's listener
+    // lock of that parameter; see ClapPlugin::applyInputEvents.)
+    const auto counts = runBlock (0, maxBlock, true, moves);
+    EXPECT_EQ (counts.heapCalls, 0);
+    EXPECT_LE (counts.mutexLocks, 2 * (int) moves.values.size());
+    EXPECT_EQ (value (tearId), 90.0);
 }
