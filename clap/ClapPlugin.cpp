@@ -329,10 +329,16 @@ namespace brak::clap
 
         if (p.audio_outputs_count > 0 && p.audio_outputs != nullptr && p.audio_outputs[0].data32 != nullptr)
         {
-            p.audio_outputs[0].constant_mask = 0;
+            auto& port = p.audio_outputs[0];
+            port.constant_mask = 0;
 
-            for (int ch = 0; ch < std::min (numOuts, (int) p.audio_outputs[0].channel_count); ++ch)
-                outs[ch] = p.audio_outputs[0].data32[ch];
+            for (int ch = 0; ch < (int) port.channel_count; ++ch)
+            {
+                if (ch < numOuts)
+                    outs[ch] = port.data32[ch];
+                else if (port.data32[ch] != nullptr) // more channels than the layout: silence
+                    std::fill (port.data32[ch], port.data32[ch] + numSamples, 0.0f);
+            }
         }
 
         // Channels the host did not hand over are processed in spare memory.

@@ -434,3 +434,33 @@ TEST_F (ClapFixture, ClapProcessNeitherAllocatesNorLocks)
     EXPECT_LE (counts.mutexLocks, 2 * (int) moves.values.size());
     EXPECT_EQ (value (tearId), 90.0);
 }
+
+TEST_F (ClapFixture, ClapProcessSilencesOutputChannelsBeyondTheLayout)
+{
+    // Mono layout, but the host hands two output channels.
+    prepareBoth (1);
+    auto signal = bursty (1, 256);
+    auto direct = signal;
+    std::vector<float> left (256), right (256, 0.5f);
+    float* inPtrs[] = { signal[0].data() };
+    float* outPtrs[] = { left.data(), right.data() };
+    clap_audio_buffer_t inBuf { inPtrs, nullptr, 1, 0, 0 };
+    clap_audio_buffer_t outBuf { outPtrs, nullptr, 2, 0, 0 };
+    clap_process_t p {};
+    p.frames_count = 256;
+    p.audio_inputs = &inBuf;
+    p.audio_outputs = &outBuf;
+    p.audio_inputs_count = p.audio_outputs_count = 1;
+    EventsIn in;
+    EventsOut out;
+    p.in_events = &in.list;
+    p.out_events = &out.list;
+    ASSERT_EQ (inst.plugin->process (inst.plugin, &p), CLAP_PROCESS_CONTINUE);
+
+    runReference (direct, 0, 256);
+    for (size_t i = 0; i < 256; ++i)
+    {
+        ASSERT_EQ (bitsOf (left[i]), bitsOf (direct[0][i])) << i;
+        ASSERT_EQ (right[i], 0.0f) << i;
+    }
+}
