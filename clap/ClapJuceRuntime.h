@@ -56,9 +56,6 @@ namespace brak::clap
         // Runs every JUCE message and descriptor callback that is ready now.
         void pump();
 
-        // Descriptors currently handed to hosts (for diagnosis and tests).
-        std::vector<int> fdsHandedToHost() const { return handedOver; }
-
     private:
         JuceRuntime();
 

@@ -186,6 +186,11 @@ namespace brak::clap
             param.parameter = all[i];
             param.ranged = dynamic_cast<juce::RangedAudioParameter*> (all[i]);
             param.id = stableIdFor (*all[i], i);
+
+            // Two IDs hashing alike would make one parameter unreachable.
+            while (param.id == CLAP_INVALID_ID || findParam (param.id) != nullptr)
+                ++param.id;
+
             params.push_back (param);
             all[i]->addListener (this);
         }
