@@ -1,9 +1,9 @@
 #pragma once
 
 // The part of the CLAP plug-in ABI (interface version 1.2.7) that Brak's CLAP
-// module and its test host use, declared here in our own words. Only the
-// layouts, identifiers and constants are fixed by the interface; everything
-// else about this header (names of the comments, grouping) is ours.
+// module and its test host use, declared in our own words. Struct layouts,
+// identifier strings and constants are those of the published interface;
+// extensions Brak neither offers nor asks for are left out.
 //
 // Thread tags used below: [main] = the host's main thread, [audio] = the
 // host's audio thread, [any] = any thread.
