@@ -429,7 +429,11 @@ namespace brak::clap
 
                 // The processor sees its values through the parameters'
                 // listeners (its parameter tree keeps the raw values), so the
-                // change is announced as well as stored.
+                // change is announced as well as stored. Announcing takes
+                // JUCE's listener lock of this one parameter: uncontended
+                // unless a listener is being added or removed on the message
+                // thread at that moment. Blocks without value changes take no
+                // lock at all.
                 if (param->parameter->getValue() != normalised)
                 {
                     param->parameter->setValue (normalised);
