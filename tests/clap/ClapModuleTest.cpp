@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <memory>
+#include <thread>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -217,4 +218,28 @@ TEST (ClapModule, MainThreadCallsRefusedWhenTheHostSaysOtherwise)
 
     host.isMainThreadAnswer = true;
     EXPECT_TRUE (inst.plugin->activate (inst.plugin, 48000.0, 1, 256));
+}
+
+TEST (ClapModule, CreatedOnAnotherThreadThenInitialisedOnTheMainThread)
+{
+    // The factory may be called from any thread; JUCE's message thread must
+    // still end up on the main thread, where init runs.
+    auto* factory = ClapModule::get().factory;
+    TestHost host;
+    const clap_plugin_t* plugin = nullptr;
+    std::thread creator ([&] { plugin = factory->create_plugin (factory, &host.host, "com.quenwick.brak"); });
+    creator.join();
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_TRUE (plugin->init (plugin));
+    EXPECT_FALSE (host.fds.empty());
+
+    // The instance works as usual from the main thread on.
+    const auto* state = static_cast<const clap_plugin_state_t*> (plugin->get_extension (plugin, "clap.state"));
+    OutStream saved;
+    EXPECT_TRUE (state->save (plugin, &saved.stream));
+    EXPECT_FALSE (saved.bytes.empty());
+    host.pump (plugin, 50);
+
+    plugin->destroy (plugin);
+    EXPECT_TRUE (host.fds.empty());
 }
