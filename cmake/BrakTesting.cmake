@@ -13,10 +13,11 @@ function(brak_register_gtest target)
         PROPERTIES FAIL_REGULAR_EXPRESSION "${BRAK_TEST_FAIL_REGEX}" TIMEOUT 300)
 endfunction()
 
-# A GoogleTest executable that links the plug-in's shared code.
+# A GoogleTest executable that links the plug-in's shared code, with a main()
+# that sets JUCE up for the whole run.
 function(brak_add_shared_code_test target)
-    add_executable(${target} ${ARGN})
+    add_executable(${target} ${ARGN} ${PROJECT_SOURCE_DIR}/tests/support/JuceTestMain.cpp)
     brak_use_shared_code(${target})
-    target_link_libraries(${target} PRIVATE GTest::gtest GTest::gtest_main)
+    target_link_libraries(${target} PRIVATE GTest::gtest)
     brak_register_gtest(${target})
 endfunction()
