@@ -17,9 +17,9 @@ namespace enginetest
 
     // Quiet noise with loud bursts and stretches of silence: opens, holds and
     // closes the rattle several times over a few thousand samples.
-    inline std::vector<float> burstySignal (int n, unsigned seed, float loud = 0.9f)
+    inline std::vector<float> burstySignal (int n, unsigned variant, float loud = 0.9f)
     {
-        std::mt19937 rng (seed);
+        std::mt19937 rng (variant);
         std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
         std::vector<float> s ((size_t) n);
         for (int i = 0; i < n; ++i)

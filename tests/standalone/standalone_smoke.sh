@@ -2,13 +2,13 @@
 # Smoke test of the standalone program Brak. Run it inside an X server
 # (xvfb-run -a); it gives the program a HOME of its own in a temporary folder.
 #
-#   standalone_smoke.sh <Brak> <BrakStateText> fresh|seeded
+#   standalone_smoke.sh <Brak> <BrakStateText> fresh|restored
 #
 # fresh:  no settings file yet. The program starts, shows its window "Brak",
 #         quits through its close button with exit code 0, and leaves
 #         ~/.config/Brak.settings with "audioSetup", "shouldMuteInput" and
 #         "filterState" (the default Tear 35 and Hang 40).
-# seeded: a settings file with a changed state (Tear 12.3, Hang 87.6), input
+# restored: a settings file with a changed state (Tear 12.3, Hang 87.6), input
 #         unmuted and a "lastStateFile" exists. After the same run the state
 #         comes back unchanged (it was restored into the processor and saved
 #         from it again), and the other keys are kept.
@@ -70,14 +70,14 @@ savedStateFile=$home/states/brak-state.bin
 case $mode in
     fresh)
         ;;
-    seeded)
-        seededState=$("$stateText" encode 12.3 87.6) || fail "could not encode a state"
+    restored)
+        restoredState=$("$stateText" encode 12.3 87.6) || fail "could not encode a state"
         mkdir -p "$home/.config"
         cat > "$settings" <<EOF
 <?xml version="1.0" encoding="UTF-8"?>
 
 <PROPERTIES>
-  <VALUE name="filterState" val="$seededState"/>
+  <VALUE name="filterState" val="$restoredState"/>
   <VALUE name="lastStateFile" val="$savedStateFile"/>
   <VALUE name="shouldMuteInput" val="0"/>
 </PROPERTIES>
@@ -138,7 +138,7 @@ case $mode in
         [ "$restored" = "35.0 40.0" ] || fail "\"filterState\" holds Tear/Hang $restored, expected the defaults 35.0 40.0"
         [ "$(setting shouldMuteInput)" = "1" ] || fail "input not muted by default"
         ;;
-    seeded)
+    restored)
         [ "$restored" = "12.3 87.6" ] || fail "\"filterState\" holds Tear/Hang $restored, expected 12.3 87.6"
         [ "$(setting shouldMuteInput)" = "0" ] || fail "\"shouldMuteInput\" not kept"
         [ "$(setting lastStateFile)" = "$savedStateFile" ] || fail "\"lastStateFile\" not kept"

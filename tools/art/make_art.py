@@ -9,7 +9,7 @@ the eye (the dust cap), the pupil, the mouth rip along layout.mouth0..mouth8 wit
 and throat, the tongue hanging from its pivot, the tear mouth, the scrap sizes, the knob
 places and the logo place. Everything is drawn with cairo's vector drawing (paths, linear,
 radial and mesh gradients) at each scale separately; 2x is drawn at 2x, never upscaled.
-Random detail (paper fibres, torn edges, teeth) comes from fixed seeds, so the output is
+Random detail (paper fibres, torn edges, teeth) comes from fixed random streams, so the output is
 the same on every run. Each PNG is 8-bit RGBA (colour type 6), not interlaced; the generator
 writes the files itself, because cairo's own writer drops the alpha channel of an opaque
 picture such as the panel (it would write colour type 2).
@@ -183,10 +183,10 @@ class Layout:
 
 
 class Noise1D:
-    """Smooth value noise in [-1, 1], deterministic from its seed."""
+    """Smooth value noise in [-1, 1], deterministic from its stream number."""
 
-    def __init__(self, seed, n=512):
-        r = random.Random(seed)
+    def __init__(self, stream_id, n=512):
+        r = random.Random(stream_id)
         self.v = [r.uniform(-1, 1) for _ in range(n)]
         self.n = n
 
@@ -399,9 +399,9 @@ class Mouth:
         ctx.paint()
         ctx.restore()
 
-    def teeth(self, ctx, seed):
+    def teeth(self, ctx, stream_id):
         """Torn paper shards hanging from both lips, reaching in to about the teeth start."""
-        rng = random.Random(seed)
+        rng = random.Random(stream_id)
         lay = self.lay
         for side in (-1, 1):            # -1 upper, +1 lower
             x = self.x0 + (1.5 if side < 0 else 5.0)
@@ -478,9 +478,9 @@ class Mouth:
         ctx.set_line_width(0.5)
         ctx.stroke()
 
-    def lips(self, ctx, edge, seed, curl=0.28, clip_x=None):
+    def lips(self, ctx, edge, stream_id, curl=0.28, clip_x=None):
         """The torn edges: a light fibrous edge and the paper curling into the mouth."""
-        rng = random.Random(seed)
+        rng = random.Random(stream_id)
         for side, line in ((-1, self.upper), (1, self.lower)):
             # curl shadow on the outside of each lip
             for k in range(6):
