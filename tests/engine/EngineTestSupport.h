@@ -15,6 +15,33 @@ namespace enginetest
 {
     inline uint32_t bitsOf (float f) { uint32_t u; std::memcpy (&u, &f, sizeof u); return u; }
 
+    // Field by field, to the bit (a memcmp would also compare padding).
+    inline bool sameBits (const KFilter& a, const KFilter& b)
+    {
+        const float KFilter::* fields[] = {
+            &KFilter::shelfB0, &KFilter::shelfB1, &KFilter::shelfB2, &KFilter::shelfA1, &KFilter::shelfA2,
+            &KFilter::highPassB0, &KFilter::highPassB1, &KFilter::highPassA1, &KFilter::highPassA2,
+            &KFilter::shelfS1, &KFilter::shelfS2, &KFilter::highPassS1, &KFilter::highPassS2 };
+        for (auto f : fields)
+            if (bitsOf (a.*f) != bitsOf (b.*f))
+                return false;
+        return true;
+    }
+
+    inline bool sameBits (const ChannelState& a, const ChannelState& b)
+    {
+        const float ChannelState::* fields[] = {
+            &ChannelState::tear, &ChannelState::hang, &ChannelState::threshold, &ChannelState::wetGain,
+            &ChannelState::drive, &ChannelState::gateFloor, &ChannelState::attackCoef, &ChannelState::releaseCoef,
+            &ChannelState::hangCoef, &ChannelState::coef4200, &ChannelState::coef320, &ChannelState::envelope,
+            &ChannelState::hangover, &ChannelState::lp4200, &ChannelState::lp320, &ChannelState::powerCoef,
+            &ChannelState::dryPower, &ChannelState::crossPower, &ChannelState::wetPower };
+        for (auto f : fields)
+            if (bitsOf (a.*f) != bitsOf (b.*f))
+                return false;
+        return a.sampleRate == b.sampleRate && sameBits (a.dryK, b.dryK) && sameBits (a.wetK, b.wetK);
+    }
+
     // Quiet noise with loud bursts and stretches of silence: opens, holds and
     // closes the rattle several times over a few thousand samples.
     inline std::vector<float> burstySignal (int n, unsigned variant, float loud = 0.9f)

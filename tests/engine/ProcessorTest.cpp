@@ -220,7 +220,7 @@ TEST_F (ProcessorFixture, MonoProcessesOnlyChannelZero)
 
     EXPECT_GT (processor.channels[0].envelope, 0.0f);
     EXPECT_EQ (processor.publishedHangover.load(), processor.channels[0].hangover);
-    EXPECT_EQ (std::memcmp (&processor.channels[1], &untouched, sizeof untouched), 0);
+    EXPECT_TRUE (sameBits (processor.channels[1], untouched));
 }
 
 TEST_F (ProcessorFixture, ExtraBufferChannelsAreLeftAlone)

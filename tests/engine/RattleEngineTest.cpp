@@ -360,7 +360,8 @@ TEST (RattleKernel, EveryBuildGivesTheSameBits)
 
     EXPECT_EQ (std::memcmp (left.data(), left2.data(), left.size() * sizeof (float)), 0);
     EXPECT_EQ (std::memcmp (right.data(), right2.data(), right.size() * sizeof (float)), 0);
-    EXPECT_EQ (std::memcmp (a.data(), b.data(), sizeof a), 0);
+    EXPECT_TRUE (sameBits (a[0], b[0]));
+    EXPECT_TRUE (sameBits (a[1], b[1]));
     EXPECT_GT (a[0].crossPower, 0.0f) << "the signal should have opened the rattle";
    #else
     GTEST_SKIP() << "one kernel build only";
