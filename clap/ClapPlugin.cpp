@@ -423,6 +423,11 @@ namespace brak::clap
 
             const auto& event = *reinterpret_cast<const clap_event_param_value_t*> (header);
 
+            // A value that is not a finite number is no value: a NaN would
+            // otherwise reach the processor, its saved state and the host.
+            if (! std::isfinite (event.value))
+                continue;
+
             if (const auto* param = findParam (event.param_id))
             {
                 const float normalised = param->toNormalised (event.value);
@@ -652,7 +657,7 @@ namespace brak::clap
     {
         const auto* param = findParam (id);
 
-        if (param == nullptr || buffer == nullptr || capacity == 0)
+        if (param == nullptr || buffer == nullptr || capacity == 0 || ! std::isfinite (value))
             return false;
 
         auto text = param->parameter->getText (param->toNormalised (value), (int) std::min (capacity, 1024u));
@@ -672,7 +677,20 @@ namespace brak::clap
         if (param == nullptr || text == nullptr)
             return false;
 
-        value = param->toPlain (param->parameter->getValueForText (juce::String::fromUTF8 (text)));
+        // JUCE's number reader takes "nan" for a number, and a parameter would
+        // hand it on (asserting on the way): such text is refused, and so is
+        // any other text the parameter turns into something not finite.
+        const auto asText = juce::String::fromUTF8 (text);
+
+        if (std::isnan (asText.getDoubleValue()))
+            return false;
+
+        const double converted = param->toPlain (param->parameter->getValueForText (asText));
+
+        if (! std::isfinite (converted))
+            return false;
+
+        value = converted;
         return true;
     }
 

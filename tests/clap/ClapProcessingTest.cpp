@@ -6,6 +6,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <random>
 #include <tuple>
@@ -340,6 +341,59 @@ TEST_F (ClapFixture, ClapParamsFlushAppliesHostValuesWithoutEcho)
     }
 
     EXPECT_EQ (host.requestFlushCount, 0);
+}
+
+TEST_F (ClapFixture, ClapParamsIgnoreValuesThatAreNotFiniteNumbers)
+{
+    const double notNumbers[] = { std::numeric_limits<double>::quiet_NaN(),
+                                  std::numeric_limits<double>::infinity(),
+                                  -std::numeric_limits<double>::infinity() };
+
+    // Through flush: nothing changes, nothing comes back.
+    for (const double bad : notNumbers)
+    {
+        EventsIn in;
+        EventsOut out;
+        in.addValue (tearId, bad);
+        in.addValue (hangId, bad);
+        params->flush (inst.plugin, &in.list, &out.list);
+        EXPECT_EQ (value (tearId), 35.0) << bad;
+        EXPECT_EQ (value (hangId), 40.0) << bad;
+        EXPECT_TRUE (out.events.empty()) << bad;
+    }
+
+    // Through process: the audio is what the untouched processor makes.
+    prepareBoth (2);
+    auto viaPlugin = bursty (2, 3 * (int) maxBlock);
+    auto direct = viaPlugin;
+
+    for (int block = 0; block < 3; ++block)
+    {
+        EventsIn in;
+        EventsOut out;
+        in.addValue (tearId, notNumbers[block]);
+        in.addValue (hangId, notNumbers[block]);
+        ASSERT_EQ (runPlugin (viaPlugin, block * (int) maxBlock, (int) maxBlock, true, in, out), CLAP_PROCESS_CONTINUE);
+        runReference (direct, block * (int) maxBlock, (int) maxBlock);
+    }
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (size_t i = 0; i < viaPlugin[(size_t) ch].size(); ++i)
+            ASSERT_EQ (bitsOf (viaPlugin[(size_t) ch][i]), bitsOf (direct[(size_t) ch][i])) << ch << " " << i;
+
+    EXPECT_EQ (value (tearId), 35.0);
+    EXPECT_EQ (value (hangId), 40.0);
+
+    // Text that reads as not-a-number is not a value, and a non-value has no text.
+    for (const char* typed : { "nan", " -NaN %", "NAN" })
+    {
+        double parsed = -1.0;
+        EXPECT_FALSE (params->text_to_value (inst.plugin, tearId, typed, &parsed)) << typed;
+        EXPECT_EQ (parsed, -1.0) << typed;
+    }
+
+    char text[32] = "untouched";
+    EXPECT_FALSE (params->value_to_text (inst.plugin, tearId, notNumbers[0], text, sizeof text));
 }
 
 TEST_F (ClapFixture, ClapProcessHandlesEmptyAndMissingBuffers)
