@@ -5,9 +5,15 @@ include(${PROJECT_SOURCE_DIR}/cmake/BrakSharedCode.cmake)
 # test that printed it.
 set(BRAK_TEST_FAIL_REGEX "JUCE Assertion failure")
 
-# Registers every GoogleTest case of a test executable with ctest.
+# Registers every GoogleTest case of a test executable with ctest; a caller
+# may set BRAK_GTEST_FILTER (a --gtest_filter pattern) to register only some.
 function(brak_register_gtest target)
+    set(filter "*")
+    if(DEFINED BRAK_GTEST_FILTER)
+        set(filter "${BRAK_GTEST_FILTER}")
+    endif()
     gtest_discover_tests(${target}
+        TEST_FILTER "${filter}"
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
         PROPERTIES FAIL_REGULAR_EXPRESSION "${BRAK_TEST_FAIL_REGEX}" TIMEOUT 300)
