@@ -1,7 +1,6 @@
 #include "RattleKernel.h"
 
 #include <cstdint>
-#include <cstring>
 
 #if defined(__SSE__) || defined(_M_X64)
  #include <immintrin.h>
