@@ -81,6 +81,21 @@ namespace
             hangId = info.id;
         }
 
+        // One block with one main input and one main output port, no events.
+        clap_process_status processOnce (clap_audio_buffer_t& inBuf, clap_audio_buffer_t& outBuf, uint32_t frames)
+        {
+            EventsIn in;
+            EventsOut out;
+            clap_process_t p {};
+            p.frames_count = frames;
+            p.audio_inputs = &inBuf;
+            p.audio_outputs = &outBuf;
+            p.audio_inputs_count = p.audio_outputs_count = 1;
+            p.in_events = &in.list;
+            p.out_events = &out.list;
+            return inst.plugin->process (inst.plugin, &p);
+        }
+
         double value (clap_id id)
         {
             double v = -1.0;
@@ -232,16 +247,7 @@ TEST_F (ClapFixture, ClapProcessCrossedBuffersReadTheInputBeforeWriting)
     float* outPtrs[] = { b.data(), a.data() };
     clap_audio_buffer_t inBuf { inPtrs, nullptr, 2, 0, 0 };
     clap_audio_buffer_t outBuf { outPtrs, nullptr, 2, 0, 0 };
-    clap_process_t p {};
-    p.frames_count = maxBlock;
-    p.audio_inputs = &inBuf;
-    p.audio_outputs = &outBuf;
-    p.audio_inputs_count = p.audio_outputs_count = 1;
-    EventsIn in;
-    EventsOut out;
-    p.in_events = &in.list;
-    p.out_events = &out.list;
-    ASSERT_EQ (inst.plugin->process (inst.plugin, &p), CLAP_PROCESS_CONTINUE);
+    ASSERT_EQ (processOnce (inBuf, outBuf, maxBlock), CLAP_PROCESS_CONTINUE);
 
     runReference (signal, 0, (int) maxBlock);
     for (uint32_t i = 0; i < maxBlock; ++i)
@@ -500,16 +506,7 @@ TEST_F (ClapFixture, ClapProcessSilencesOutputChannelsBeyondTheLayout)
     float* outPtrs[] = { left.data(), right.data() };
     clap_audio_buffer_t inBuf { inPtrs, nullptr, 1, 0, 0 };
     clap_audio_buffer_t outBuf { outPtrs, nullptr, 2, 0, 0 };
-    clap_process_t p {};
-    p.frames_count = 256;
-    p.audio_inputs = &inBuf;
-    p.audio_outputs = &outBuf;
-    p.audio_inputs_count = p.audio_outputs_count = 1;
-    EventsIn in;
-    EventsOut out;
-    p.in_events = &in.list;
-    p.out_events = &out.list;
-    ASSERT_EQ (inst.plugin->process (inst.plugin, &p), CLAP_PROCESS_CONTINUE);
+    ASSERT_EQ (processOnce (inBuf, outBuf, 256), CLAP_PROCESS_CONTINUE);
 
     runReference (direct, 0, 256);
     for (size_t i = 0; i < 256; ++i)
