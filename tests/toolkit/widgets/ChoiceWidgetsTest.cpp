@@ -62,6 +62,17 @@ namespace
         return s;
     }
 
+    /** Counts the clicks the group's buttons report, on top of the group's
+        own handler. */
+    void countClicks (qw::ButtonGroup& group, int& clicks)
+    {
+        for (int i = 0; i < group.getNumButtons(); ++i)
+        {
+            auto* button = group.getButton (i);
+            button->onClick = [&clicks, handler = button->onClick] { ++clicks; handler(); };
+        }
+    }
+
     /** The widgets draw through the toolkit's look-and-feel, as in an editor. */
     struct ChoiceWidgets : ::testing::Test
     {
@@ -502,11 +513,13 @@ TEST_F (ChoiceWidgets, ButtonGroupClickSetsTheParameterAsOneGesture)
     ASSERT_EQ (onPattern (group), "100");
 
     HostLog host (processor);
+    int clicks = 0;
+    countClicks (group, clicks);
 
-    // What a click on the second button does: turn it on with notification,
-    // which turns the first off (its handler runs and sends nothing), then
-    // reports the click.
-    group.getButton (1)->setToggleState (true, juce::sendNotificationSync);
+    // A click through the framework's own path: the second button turns on,
+    // which turns the first off (its handler runs too and sends nothing).
+    group.getButton (1)->triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return clicks == 2; })) << clicks;
 
     const juce::StringArray expected { "begin " + juce::String (index), "value " + juce::String (index) + " 0.5",
                                        "end " + juce::String (index) };
@@ -514,10 +527,11 @@ TEST_F (ChoiceWidgets, ButtonGroupClickSetsTheParameterAsOneGesture)
     EXPECT_EQ (mode->convertFrom0to1 (mode->getValue()), 1.0f);
     EXPECT_EQ (onPattern (group), "010");
 
-    // A click on the button that is already on only reports the click: the
-    // value it would set is the value there, so the host hears nothing.
+    // A click on the button that is already on: the value it would set is
+    // the value there, so the host hears nothing.
     host.events.clear();
-    group.getButton (1)->onClick();
+    group.getButton (1)->triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return clicks == 3; })) << clicks;
     EXPECT_TRUE (host.events.isEmpty()) << host.events.joinIntoString (", ");
     EXPECT_EQ (onPattern (group), "010");
 }
@@ -528,14 +542,8 @@ TEST_F (ChoiceWidgets, ButtonGroupFollowsHostChangesWithoutSendingBack)
     auto* mode = processor.parameters.getParameter ("mode");
     qw::ButtonGroup group (processor.parameters, "mode", "Mode");
 
-    // Counts the clicks the buttons report, on top of the group's handler.
     int clicks = 0;
-
-    for (int i = 0; i < 3; ++i)
-    {
-        auto* button = group.getButton (i);
-        button->onClick = [&clicks, handler = button->onClick] { ++clicks; handler(); };
-    }
+    countClicks (group, clicks);
 
     HostLog host (processor);
 
