@@ -59,12 +59,19 @@ public:
 
     void addImage (const juce::String& name, int scale, const juce::Image& image)
     {
-        auto block = std::make_unique<juce::MemoryBlock>();
+        juce::MemoryBlock block;
         {
-            juce::MemoryOutputStream out (*block, false);
+            juce::MemoryOutputStream out (block, false);
             juce::PNGImageFormat().writeImageToStream (image, out);
         }
 
+        addBytes (name, scale, block);
+    }
+
+    /** Any bytes as one scale of an image, e.g. ones that do not decode. */
+    void addBytes (const juce::String& name, int scale, const juce::MemoryBlock& bytes)
+    {
+        auto block = std::make_unique<juce::MemoryBlock> (bytes);
         auto& slot = store.images[name.toStdString()];
 
         if (slot == nullptr)
@@ -123,6 +130,17 @@ inline bool anyPixelDiffers (const juce::Image& image, juce::Rectangle<int> r, j
 inline bool allPixelsAre (const juce::Image& image, juce::Rectangle<int> r, juce::Colour colour, int tolerance = 0)
 {
     return ! anyPixelDiffers (image, r, colour, tolerance);
+}
+
+/** Whether some pixel in r is within tolerance of the colour. */
+inline bool anyPixelNear (const juce::Image& image, juce::Rectangle<int> r, juce::Colour colour, int tolerance)
+{
+    for (int y = r.getY(); y < r.getBottom(); ++y)
+        for (int x = r.getX(); x < r.getRight(); ++x)
+            if (near (image.getPixelAt (x, y), colour, tolerance))
+                return true;
+
+    return false;
 }
 
 /** Bounds of every pixel that differs from the colour (empty when none). */
