@@ -1,0 +1,296 @@
+// The parameter knob: its two looks and layouts, the rotary range from the
+// art documents, the hover value window and the parameter attachment.
+#include "LookTestSupport.h"
+
+#include "TestProcessor.h"
+
+#include <Knob.h>
+#include <LookAndFeel.h>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+using namespace looktest;
+
+namespace
+{
+    /** Knob art in a kit, with or without panel art, and extra documents. */
+    struct KnobArt
+    {
+        explicit KnobArt (bool withPanel, const juce::String& json = {})
+        {
+            art.addImage ("tearKnob", 1, makeStrip ({ juce::Colours::grey }, 20, 20));
+
+            if (withPanel)
+                art.addImage ("panel", 1, makeStrip ({ juce::Colours::black }, 4, 4));
+
+            if (json.isNotEmpty())
+                art.addJson (json);
+
+            kit = art.makeKit();
+        }
+
+        TestArt art;
+        qw::ArtKit kit;
+    };
+
+    const juce::String sharedAngles = R"({"knob":{"startDegrees":-150,"endDegrees":150}})";
+}
+
+TEST (KnobLayout, WithoutArtLabelAboveAndTextBoxBelow)
+{
+    OneParameterProcessor p;
+    qw::Knob knob (p.state, "tear", "Tear");
+    knob.setBounds (0, 0, 100, 118);
+
+    EXPECT_TRUE (knob.label.isVisible());
+    EXPECT_EQ (knob.label.getText(), "Tear");
+    EXPECT_EQ (knob.label.getName(), "");
+    EXPECT_EQ (knob.label.getFont().getHeight(), 14.0f);
+    EXPECT_EQ (knob.label.getJustificationType(), juce::Justification::centred);
+    EXPECT_EQ (knob.label.getBounds(), juce::Rectangle<int> (0, 0, 100, 18));
+    EXPECT_EQ (knob.slider.getBounds(), juce::Rectangle<int> (0, 18, 100, 100));
+    // Centred over the slider (62 % by 24 %), then 22 px further down.
+    EXPECT_EQ (knob.valueWindow.getBounds(), juce::Rectangle<int> (19, 78, 62, 24));
+
+    EXPECT_EQ (knob.slider.getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
+    EXPECT_EQ (knob.slider.getTextBoxPosition(), juce::Slider::TextBoxBelow);
+    EXPECT_EQ (knob.slider.getTextBoxWidth(), 72);
+    EXPECT_EQ (knob.slider.getTextBoxHeight(), 18);
+    EXPECT_TRUE (knob.slider.isTextBoxEditable());
+
+    // The value window is the topmost child, hidden, and lets the pointer
+    // through like the label.
+    EXPECT_EQ (knob.getIndexOfChildComponent (&knob.valueWindow), knob.getNumChildComponents() - 1);
+    EXPECT_FALSE (knob.valueWindow.isVisible());
+    for (juce::Component* c : { (juce::Component*) &knob.valueWindow, (juce::Component*) &knob.label })
+    {
+        bool self = true, children = true;
+        c->getInterceptsMouseClicks (self, children);
+        EXPECT_FALSE (self);
+        EXPECT_FALSE (children);
+    }
+
+    // Never given art: hovering shows nothing, whatever the wish.
+    knob.setShowValue (true);
+    knob.mouseEnter (pointerOn (knob));
+    EXPECT_FALSE (knob.valueWindow.isVisible());
+}
+
+TEST (KnobLayout, ArtHidesTheTextBoxAndPanelArtTheLabel)
+{
+    OneParameterProcessor p;
+
+    {
+        KnobArt art (true);
+        qw::Knob knob (p.state, "tear", "Tear");
+        knob.setBounds (0, 0, 102, 102);
+        knob.setArt (&art.kit, "tearKnob");
+
+        EXPECT_FALSE (knob.label.isVisible());
+        EXPECT_EQ (knob.slider.getTextBoxPosition(), juce::Slider::NoTextBox);
+        EXPECT_EQ (knob.slider.getBounds(), juce::Rectangle<int> (0, 0, 102, 102));
+        // 63.24 x 24.48 at (19.38, 38.76 + 22.44), each rounded on its own.
+        EXPECT_EQ (knob.valueWindow.getBounds(), juce::Rectangle<int> (19, 61, 63, 24));
+        EXPECT_EQ (knob.slider.getProperties()["qwKnobArt"].toString(), "tearKnob");
+
+        knob.setLabelVisible (true);
+        EXPECT_EQ (knob.slider.getBounds(), juce::Rectangle<int> (0, 18, 102, 84));
+
+        // Art the store does not hold: back to the vector look.
+        knob.setArt (&art.kit, "hangKnob");
+        EXPECT_TRUE (knob.label.isVisible());
+        EXPECT_EQ (knob.slider.getTextBoxPosition(), juce::Slider::TextBoxBelow);
+        EXPECT_TRUE (knob.slider.isTextBoxEditable());
+    }
+
+    {
+        KnobArt art (false);
+        qw::Knob knob (p.state, "tear", "Tear");
+        knob.setBounds (0, 0, 100, 118);
+        knob.setArt (&art.kit, "tearKnob");
+
+        EXPECT_TRUE (knob.label.isVisible());
+        EXPECT_EQ (knob.slider.getTextBoxPosition(), juce::Slider::NoTextBox);
+        EXPECT_EQ (knob.slider.getBounds(), juce::Rectangle<int> (0, 18, 100, 100));
+    }
+
+    {
+        // A kit without a store has no art, whatever images it points at.
+        KnobArt art (true);
+        auto storeless = art.kit;
+        storeless.store = nullptr;
+        qw::Knob knob (p.state, "tear", "Tear");
+        knob.setArt (&storeless, "tearKnob");
+        EXPECT_EQ (knob.slider.getTextBoxPosition(), juce::Slider::TextBoxBelow);
+    }
+}
+
+TEST (KnobRotaryRange, FromTheDocumentsMovedIntoTheFrameworksRange)
+{
+    // The slider's own default range: 1.2 pi to 2.8 pi.
+    const auto defaultStart = juce::MathConstants<float>::pi * 1.2f;
+    const auto defaultEnd = juce::MathConstants<float>::pi * 2.8f;
+
+    struct Case { const char* json; float start, end; };
+    const Case cases[] = {
+        // -150 and 150 degrees, one turn up: 210 to 510 degrees.
+        { R"({"knob":{"startDegrees":-150,"endDegrees":150}})", 3.6651917f, 8.901179f },
+        // -400 and -100: two turns up, 320 to 620 degrees.
+        { R"({"knob":{"startDegrees":-400,"endDegrees":-100}})", 5.585054f, 10.821041f },
+        // Already in range: degrees times 0.017453292, in single precision.
+        { R"({"knob":{"startDegrees":30,"endDegrees":200}})", 30.0f * 0.017453292f, 200.0f * 0.017453292f },
+        // Left as it was: both zero, an end before the start, one key missing.
+        { R"({"knob":{"startDegrees":0,"endDegrees":0}})", defaultStart, defaultEnd },
+        { R"({"knob":{"startDegrees":90,"endDegrees":10}})", defaultStart, defaultEnd },
+        { R"({"knob":{"startDegrees":-150}})", defaultStart, defaultEnd },
+        // Angles the wrap cannot bring into 0 .. 4 pi keep the range as well:
+        // not finite (too large for a float), too large for a turn to move,
+        // or an end that is still 4 pi or more after the wrap.
+        { R"({"knob":{"startDegrees":-1e300,"endDegrees":150}})", defaultStart, defaultEnd },
+        { R"({"knob":{"startDegrees":-150,"endDegrees":1e300}})", defaultStart, defaultEnd },
+        { R"({"knob":{"startDegrees":-1e12,"endDegrees":150}})", defaultStart, defaultEnd },
+        { R"({"knob":{"startDegrees":-10,"endDegrees":700}})", defaultStart, defaultEnd },
+        { R"({"knob":{"startDegrees":10,"endDegrees":720}})", defaultStart, defaultEnd },
+    };
+
+    OneParameterProcessor p;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.json);
+        KnobArt art (true, c.json);
+        qw::Knob knob (p.state, "tear", "Tear");
+        knob.setArt (&art.kit, "tearKnob");
+
+        const auto range = knob.slider.getRotaryParameters();
+        EXPECT_EQ (range.startAngleRadians, c.start);
+        EXPECT_EQ (range.endAngleRadians, c.end);
+        EXPECT_TRUE (range.stopAtEnd);
+    }
+
+    // Without art the range is not touched.
+    KnobArt art (true, sharedAngles);
+    qw::Knob knob (p.state, "tear", "Tear");
+    knob.setArt (&art.kit, "noSuchKnob");
+    EXPECT_EQ (knob.slider.getRotaryParameters().startAngleRadians, defaultStart);
+}
+
+TEST (KnobValueWindow, ArmedByArtAndWishShownOnHover)
+{
+    OneParameterProcessor p;
+    KnobArt art (true);
+
+    // The face editor's order: art, then no value window.
+    {
+        qw::Knob knob (p.state, "tear", "Tear");
+        knob.setArt (&art.kit, "tearKnob");
+        knob.setShowValue (false);
+        knob.mouseEnter (pointerOn (knob));
+        EXPECT_FALSE (knob.valueWindow.isVisible());
+
+        // Re-armed, not shown until the next hover.
+        knob.setShowValue (true);
+        EXPECT_FALSE (knob.valueWindow.isVisible());
+        knob.mouseEnter (pointerOn (knob.slider));
+        EXPECT_TRUE (knob.valueWindow.isVisible());
+
+        knob.setShowValue (false);
+        EXPECT_FALSE (knob.valueWindow.isVisible());
+    }
+
+    // The wish before the art: off without art, kept, armed by the art.
+    {
+        qw::Knob knob (p.state, "tear", "Tear");
+        knob.setShowValue (true);
+        knob.mouseEnter (pointerOn (knob));
+        EXPECT_FALSE (knob.valueWindow.isVisible());
+
+        knob.setArt (&art.kit, "tearKnob");
+        EXPECT_FALSE (knob.valueWindow.isVisible());
+        knob.mouseEnter (pointerOn (knob));
+        EXPECT_TRUE (knob.valueWindow.isVisible());
+
+        // Art taken away: off and hidden.
+        knob.setArt (nullptr, "tearKnob");
+        EXPECT_FALSE (knob.valueWindow.isVisible());
+        knob.mouseEnter (pointerOn (knob));
+        EXPECT_FALSE (knob.valueWindow.isVisible());
+    }
+}
+
+TEST (KnobValueWindow, TextFollowsTheParameterAndHoverEnds)
+{
+    OneParameterProcessor p;
+    KnobArt art (true);
+    auto* parameter = p.state.getParameter ("tear");
+
+    qw::Knob knob (p.state, "tear", "Tear");
+    knob.setBounds (0, 0, 102, 102);
+
+    // Not enabled: value changes leave the window alone.
+    knob.slider.setValue (20.0, juce::sendNotificationSync);
+    EXPECT_EQ (knob.valueWindow.getText(), "");
+
+    knob.setArt (&art.kit, "tearKnob");
+    EXPECT_EQ (knob.valueWindow.getText(), "");
+
+    // Hover refreshes the text to the parameter's own text for the value.
+    knob.mouseEnter (pointerOn (knob));
+    EXPECT_TRUE (knob.valueWindow.isVisible());
+    EXPECT_EQ (knob.valueWindow.getText(), "20.0");
+    EXPECT_EQ (knob.valueWindow.getDescription(), "Tear: 20.0");
+
+    // A drag moves the slider: the text follows.
+    knob.slider.setValue (64.3, juce::sendNotificationSync);
+    EXPECT_EQ (knob.valueWindow.getText(), "64.3");
+
+    // The pointer leaves (nothing is under it here): hidden, still armed,
+    // and a change from the host still reaches the text.
+    knob.mouseExit (pointerOn (knob));
+    EXPECT_FALSE (knob.valueWindow.isVisible());
+    parameter->setValueNotifyingHost (0.5f);
+    EXPECT_EQ (knob.slider.getValue(), 50.0);
+    EXPECT_EQ (knob.valueWindow.getText(), "50.0");
+    EXPECT_EQ (knob.valueWindow.getDescription(), "Tear: 50.0");
+
+    // And the slider drives the parameter.
+    knob.slider.setValue (10.0, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (parameter->getValue(), 0.1f);
+}
+
+TEST (KnobAttachment, RangeFromTheParameterOrAFreeSlider)
+{
+    OneParameterProcessor p;
+
+    qw::Knob attached (p.state, "tear", "Tear");
+    EXPECT_EQ (attached.slider.getMinimum(), 0.0);
+    EXPECT_EQ (attached.slider.getMaximum(), 100.0);
+    EXPECT_EQ (attached.slider.getValue(), 35.0);
+    EXPECT_EQ (attached.slider.getDoubleClickReturnValue(), 35.0);
+
+    // An id the state does not hold: the framework's default slider, and no
+    // assertion.
+    qw::Knob free (p.state, "nothing", "Nothing");
+    EXPECT_EQ (free.slider.getMinimum(), 0.0);
+    EXPECT_EQ (free.slider.getMaximum(), 10.0);
+    free.slider.setValue (3.0);
+    EXPECT_EQ (free.slider.getValue(), 3.0);
+}
+
+TEST (KnobAccessibility, SliderAndValueWindowCarryTheName)
+{
+    OneParameterProcessor p;
+    KnobArt art (true);
+    qw::Knob knob (p.state, "tear", "Tear");
+    knob.setArt (&art.kit, "tearKnob");
+
+    EXPECT_EQ (knob.slider.getTitle(), "Tear");
+    EXPECT_EQ (knob.slider.getDescription(), "Tear");
+    EXPECT_EQ (knob.valueWindow.getTitle(), "Tear");
+
+    knob.mouseEnter (pointerOn (knob));
+    const auto windowHandler = knob.valueWindow.createAccessibilityHandler();
+    EXPECT_EQ (windowHandler->getRole(), juce::AccessibilityRole::staticText);
+    EXPECT_EQ (windowHandler->getTitle(), "Tear");
+    EXPECT_EQ (windowHandler->getDescription(), "Tear: 35.0");
+}
