@@ -1,6 +1,6 @@
 // Whole knobs with the product's compiled-in art and without art, rendered
-// as an editor would show them at 1x and 2x. The pictures are also written
-// to look-renders/ in the test's working folder, to look at.
+// as an editor would show them at 1x and 2x (written out as PNG files when
+// BRAK_WIDGET_RENDERS names a folder).
 #include "LookTestSupport.h"
 #include "../ToolkitTestSupport.h"
 

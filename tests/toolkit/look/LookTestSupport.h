@@ -162,10 +162,16 @@ inline juce::Rectangle<int> paintedBounds (const juce::Image& image)
     return boundsDiffering (image, juce::Colours::transparentBlack);
 }
 
-/** Saves an image as PNG under the build's test output folder, to look at. */
+/** With BRAK_WIDGET_RENDERS set to a folder, saves an image there as PNG,
+    to look at; otherwise does nothing. */
 inline void savePng (const juce::Image& image, const juce::String& name)
 {
-    const auto dir = juce::File::getCurrentWorkingDirectory().getChildFile ("look-renders");
+    const auto folder = juce::SystemStats::getEnvironmentVariable ("BRAK_WIDGET_RENDERS", {});
+
+    if (folder.isEmpty())
+        return;
+
+    const auto dir = juce::File::getCurrentWorkingDirectory().getChildFile (folder);
     dir.createDirectory();
     const auto file = dir.getChildFile (name + ".png");
     file.deleteFile();
