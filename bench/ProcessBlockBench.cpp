@@ -25,6 +25,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -157,18 +158,26 @@ namespace
         clap_host_t host {};
     };
 
+    // The module built with this benchmark, or the one BRAK_BENCH_CLAP names
+    // (to compare two builds of the plug-in with one benchmark binary).
+    const char* clapPath()
+    {
+        const char* path = std::getenv ("BRAK_BENCH_CLAP");
+        return path != nullptr && *path != 0 ? path : BRAK_CLAP_MODULE_PATH;
+    }
+
     const clap_plugin_factory_t* clapFactory()
     {
         static const clap_plugin_factory_t* factory = []() -> const clap_plugin_factory_t*
         {
-            void* handle = dlopen (BRAK_CLAP_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+            void* handle = dlopen (clapPath(), RTLD_NOW | RTLD_LOCAL);
 
             if (handle == nullptr)
                 return nullptr;
 
             const auto* entry = static_cast<const clap_plugin_entry_t*> (dlsym (handle, "clap_entry"));
 
-            if (entry == nullptr || ! entry->init (BRAK_CLAP_MODULE_PATH))
+            if (entry == nullptr || ! entry->init (clapPath()))
                 return nullptr;
 
             return static_cast<const clap_plugin_factory_t*> (entry->get_factory (BRAK_CLAP_PLUGIN_FACTORY_ID));
@@ -196,7 +205,7 @@ namespace
 
         if (factory == nullptr || factory->get_plugin_count (factory) == 0)
         {
-            state.SkipWithError ("cannot load " BRAK_CLAP_MODULE_PATH);
+            state.SkipWithError ("cannot load the CLAP module");
             return;
         }
 
