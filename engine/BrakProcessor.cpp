@@ -1,7 +1,5 @@
 #include "BrakProcessor.h"
 
-#include "RattleKernel.h"
-
 #include <algorithm>
 
 BrakProcessor::BrakProcessor()
@@ -42,60 +40,101 @@ void BrakProcessor::prepareToPlay (double sampleRate, int)
         channel.prepare (sampleRate);
         channel.setParameters (tearRaw->load() * 0.01f, hangRaw->load() * 0.01f);
     }
+
+    lanesLoadedFor = 0;
 }
 
 void BrakProcessor::releaseResources() {}
 
+// Tear at 0: both channels start again from zeroed running values.
+void BrakProcessor::closeChannels() noexcept
+{
+    for (auto& channel : channels)
+        channel.reset();
+
+    RattleKernel::zeroRunning (lanes);
+    publishedHangover.store (0.0f, std::memory_order_relaxed);
+}
+
 void BrakProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    juce::ScopedNoDenormals noDenormals;
-
     const int numInputs = getTotalNumInputChannels();
     const int numOutputs = getTotalNumOutputChannels();
     for (int ch = numInputs; ch < numOutputs; ++ch)
         buffer.clear (ch, 0, buffer.getNumSamples());
 
-    const float tearNow = tearRaw->load() * 0.01f;
-    const float hangNow = hangRaw->load() * 0.01f;
+    const float tearPercent = tearRaw->load();
+    const float hangPercent = hangRaw->load();
 
     blockCounter.fetch_add (1);
 
+    // A raw Tear at or below 0 makes Tear at or below 0 in any floating-point
+    // mode, with or without denormals flushed, so this return needs no mode
+    // switch: switching and restoring the mode is most of the cost of a
+    // call that does nothing. Everything else runs with denormals flushed.
+    if (tearPercent <= 0.0f)
+    {
+        closeChannels();
+        return;
+    }
+
+    juce::ScopedNoDenormals noDenormals;
+
+    const float tearNow = tearPercent * 0.01f;
+    const float hangNow = hangPercent * 0.01f;
+
     if (tearNow <= 0.0f)
     {
-        for (auto& channel : channels)
-            channel.reset();
-
-        publishedHangover.store (0.0f, std::memory_order_relaxed);
+        closeChannels();
         return;
     }
 
     const int numSamples = buffer.getNumSamples();
     const int numChannels = std::min ({ numOutputs, 2, buffer.getNumChannels() });
-    float peak = 0.0f;
 
+    bool newCoefficients = false;
     for (int ch = 0; ch < numChannels; ++ch)
-        channels[(size_t) ch].setParameters (tearNow, hangNow);
+        newCoefficients = channels[(size_t) ch].setParameters (tearNow, hangNow) || newCoefficients;
 
-    if (numSamples > 0 && numChannels > 0)
+    if (numChannels == 0)
     {
-        const bool stereo = numChannels == 2 && buffer.getNumChannels() >= 2;
-        RattleKernel::process (channels[0], buffer.getWritePointer (0),
-                               stereo ? &channels[1] : nullptr,
-                               stereo ? buffer.getWritePointer (1) : nullptr,
-                               numSamples);
+        publishedHangover.store (0.0f, std::memory_order_relaxed);
+        return;
     }
 
-    for (int ch = 0; ch < numChannels; ++ch)
+    ChannelState* const second = numChannels == 2 ? &channels[1] : nullptr;
+
+    if (lanesLoadedFor != numChannels)
     {
-        auto& channel = channels[(size_t) ch];
+        RattleKernel::load (lanes, channels[0], second);
+        lanesLoadedFor = numChannels;
+    }
+    else if (newCoefficients)
+    {
+        RattleKernel::loadCoefficients (lanes, channels[0], second);
+    }
+
+    if (numSamples > 0)
+    {
+        RattleKernel::run (lanes, buffer.getWritePointer (0),
+                           second != nullptr ? buffer.getWritePointer (1) : nullptr, numSamples);
+        RattleKernel::storeRunning (lanes, channels[0], second);
 
         // A non-finite sample from the host would otherwise leave the
         // follower, filters and sums non-finite for good.
-        if (! channel.runningStateIsFinite())
-            channel.reset();
+        if (const unsigned poisoned = RattleKernel::nonFiniteLanes (lanes) & (second != nullptr ? 3u : 1u))
+        {
+            for (int ch = 0; ch < numChannels; ++ch)
+                if ((poisoned & (1u << ch)) != 0)
+                    channels[(size_t) ch].reset();
 
-        peak = std::max (channel.hangover, peak);
+            RattleKernel::loadRunning (lanes, channels[0], second);
+        }
     }
+
+    float peak = 0.0f;
+    for (int ch = 0; ch < numChannels; ++ch)
+        peak = std::max (channels[(size_t) ch].hangover, peak);
 
     publishedHangover.store (peak, std::memory_order_relaxed);
 }

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "ChannelState.h"
+#include "RattleKernel.h"
 
 #include <array>
 #include <atomic>
@@ -54,5 +55,16 @@ public:
     std::atomic<float>* hangRaw = nullptr;
 
 private:
+    // Both channels' running state in the kernel's own layout, kept from
+    // block to block so that a block loads nothing it need not. `channels`
+    // stays the record: it is brought up to date at the end of every block
+    // that processes samples, and whatever changes a channel state outside
+    // the kernel (prepareToPlay, a reset, new coefficients, a different
+    // channel count) loads the lanes again. Audio thread, like `channels`.
+    RattleKernel::Lanes lanes {};
+    int lanesLoadedFor = 0;   // the channel count the lanes hold; 0: load them first
+
+    void closeChannels() noexcept;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrakProcessor)
 };

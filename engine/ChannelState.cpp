@@ -67,22 +67,27 @@ float ChannelState::onePoleCoef (float frequency) const noexcept
     return clampUnit (c);
 }
 
-void ChannelState::setParameters (float newTear, float newHang) noexcept
+bool ChannelState::setParameters (float newTear, float newHang) noexcept
 {
     newTear = clampUnit (newTear);
     newHang = clampUnit (newHang);
+    bool changed = false;
 
     if (newTear != tear)
     {
         tear = newTear;
         update();
+        changed = true;
     }
 
     if (newHang != hang)
     {
         hang = newHang;
         update();
+        changed = true;
     }
+
+    return changed;
 }
 
 void ChannelState::reset() noexcept

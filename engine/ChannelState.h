@@ -43,7 +43,8 @@ struct ChannelState
 
     // Called once per block before the first sample: clamps to 0..1 and
     // recomputes only what changed, so an unchanged block costs two compares.
-    void setParameters (float newTear, float newHang) noexcept;
+    // Returns true when it recomputed the coefficients.
+    bool setParameters (float newTear, float newHang) noexcept;
 
     // Zeroes the running values; coefficients, rate and parameters stay.
     void reset() noexcept;

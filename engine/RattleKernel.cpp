@@ -6,13 +6,19 @@
  #include <immintrin.h>
 #endif
 
+using RattleKernel::Lanes;
+using RattleKernel::Vec;
+
 namespace
 {
-    typedef float   Vec  __attribute__ ((vector_size (16)));
     typedef int32_t Mask __attribute__ ((vector_size (16)));
 
     inline Vec splat (float v) noexcept { return Vec { v, v, v, v }; }
-    inline Vec pair (float a, float b) noexcept { return Vec { a, b, 0.0f, 0.0f }; }
+
+    // Per-channel fields go to lanes { 0, 1 } and again to { 2, 3 }, so the
+    // unused lanes repeat the work of the real ones on finite numbers.
+    inline Vec pair (float a, float b) noexcept { return Vec { a, b, a, b }; }
+    inline Vec quad (float a, float b, float c, float d) noexcept { return Vec { a, b, c, d }; }
 
     // Lane-wise forms of the scalar operations, with the same tie and NaN
     // behaviour as std::min (b < a ? b : a) and the engine's clamp
@@ -35,171 +41,176 @@ namespace
        #endif
     }
 
-    inline Vec quad (float a, float b, float c, float d) noexcept { return Vec { a, b, c, d }; }
-
-    // Both K-weighting filters of both channels in one vector: lanes
-    // { dry 0, dry 1, wet 0, wet 1 }. Each lane keeps its own coefficients.
-    struct QuadFilter : KWeightingSections<Vec>
+    // Whether lane 0 or lane 1 of a comparison is true.
+    inline bool anyOfTwo (Mask m) noexcept
     {
-        QuadFilter (const KFilter& d0, const KFilter& d1, const KFilter& w0, const KFilter& w1) noexcept
-        {
-            const auto gather = [&] (float KWeightingSections<float>::* field)
-            {
-                return quad (d0.*field, d1.*field, w0.*field, w1.*field);
-            };
-            using F = KWeightingSections<float>;
-            shelfB0 = gather (&F::shelfB0);  shelfB1 = gather (&F::shelfB1);  shelfB2 = gather (&F::shelfB2);
-            shelfA1 = gather (&F::shelfA1);  shelfA2 = gather (&F::shelfA2);
-            highPassB0 = gather (&F::highPassB0);  highPassB1 = gather (&F::highPassB1);
-            highPassA1 = gather (&F::highPassA1);  highPassA2 = gather (&F::highPassA2);
-            shelfS1 = gather (&F::shelfS1);  shelfS2 = gather (&F::shelfS2);
-            highPassS1 = gather (&F::highPassS1);  highPassS2 = gather (&F::highPassS2);
-        }
-
-        void store (KFilter& f, int lane) const noexcept
-        {
-            f.shelfS1 = shelfS1[lane];  f.shelfS2 = shelfS2[lane];
-            f.highPassS1 = highPassS1[lane];  f.highPassS2 = highPassS2[lane];
-        }
-    };
-}
-
-namespace
-{
-// The kernel body, inlined into each of the builds below.
-__attribute__ ((always_inline)) inline
-void runKernel (ChannelState& first, float* firstSamples,
-                ChannelState* second, float* secondSamples,
-                int numSamples) noexcept
-{
-    const ChannelState& c0 = first;
-    const ChannelState& c1 = second != nullptr ? *second : first;
-    float* const out0 = firstSamples;
-    float* const out1 = second != nullptr ? secondSamples : nullptr;
-
-    // Coefficients for the block.
-    const Vec threshold = pair (c0.threshold, c1.threshold);
-    const Vec wetGain   = pair (c0.wetGain, c1.wetGain);
-    const Vec drive     = pair (c0.drive, c1.drive);
-    const Vec gateFloor = pair (c0.gateFloor, c1.gateFloor);
-    const Vec attack    = pair (c0.attackCoef, c1.attackCoef);
-    const Vec release   = pair (c0.releaseCoef, c1.releaseCoef);
-    const Vec hangCoef  = pair (c0.hangCoef, c1.hangCoef);
-    const Vec coef4200  = pair (c0.coef4200, c1.coef4200);
-    const Vec coef320   = pair (c0.coef320, c1.coef320);
-    const Vec powerCoef = pair (c0.powerCoef, c1.powerCoef);
-
-    // Running values, kept in locals so the compiler knows the sample
-    // buffers cannot alias them.
-    Vec envelope   = pair (c0.envelope, c1.envelope);
-    Vec hangover   = pair (c0.hangover, c1.hangover);
-    Vec lp4200     = pair (c0.lp4200, c1.lp4200);
-    Vec lp320      = pair (c0.lp320, c1.lp320);
-    Vec crossPower = pair (c0.crossPower, c1.crossPower);
-    Vec powers     = quad (c0.dryPower, c1.dryPower, c0.wetPower, c1.wetPower);
-    const Vec powerCoefs = quad (c0.powerCoef, c1.powerCoef, c0.powerCoef, c1.powerCoef);
-    QuadFilter weighting (c0.dryK, c1.dryK, c0.wetK, c1.wetK);
-
-    const Vec zero = splat (0.0f), one = splat (1.0f);
-    const Vec minusOne = splat (-1.0f);
-    const Vec compLow = splat (0.25f), compHigh = splat (2.0f);
-    const Vec silence = splat (1e-12f), blendSpan = splat (0.1f);
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const float x0 = out0[i];
-        const Vec x = pair (x0, out1 != nullptr ? out1[i] : x0);
-
-        // Envelope follower: fast attack, slower release.
-        const Vec a = absOf (x);
-        const Vec k = select (a > envelope, attack, release);
-        envelope = (a - envelope) * k + envelope;
-
-        // Relative excess over the threshold opens the hangover, which holds
-        // its peak and otherwise decays.
-        const Vec excess = minOf (select (envelope > threshold, (envelope - threshold) / threshold, zero), one);
-        hangover = select (excess > hangover, excess, hangover * hangCoef);
-
-        // Hard clip, then the band between the two one-pole low-passes.
-        const Vec d = clampTo (x * drive, minusOne, one);
-        lp4200 = (d - lp4200) * coef4200 + lp4200;
-        lp320  = (lp4200 - lp320) * coef320 + lp320;
-        const Vec band = lp4200 - lp320;
-
-        // Below the floor the rattle is inaudible: close the channel.
-        const Mask gated = gateFloor > hangover;
-        hangover = select (gated, zero, hangover);
-        const Vec wet = select (gated, zero, (band * wetGain) * hangover);
-        const Vec y = x + wet;
-
-        // Loudness sums of the K-weighted dry input and band signal:
-        // k = { dk0, dk1, wk0, wk1 }, so k * k updates { dry0, dry1, wet0, wet1 }
-        // and k times its halves swapped gives the cross products in lanes 0, 1.
-        const Vec k4 = weighting.process (__builtin_shuffle (x, band, Mask { 0, 1, 4, 5 }));
-        const Vec swapped = __builtin_shuffle (k4, Mask { 2, 3, 0, 1 });
-        crossPower = (swapped * k4 - crossPower) * powerCoef + crossPower;
-        powers = (k4 * k4 - powers) * powerCoefs + powers;
-
-        // A closed channel passes its input bit for bit.
-        const Mask open = hangover != zero;
-        Vec out = x;
-
-        if (open[0] | open[1])
-        {
-            const Vec dryPower = powers;
-            const Vec wetPower = __builtin_shuffle (powers, Mask { 2, 3, 0, 1 });
-            const Vec g = hangover * wetGain;
-            const Vec w = ((g + g) * crossPower + dryPower) + (g * g) * wetPower;
-            const Vec comp = select (w > silence, clampTo (sqrtOf (dryPower / w), compLow, compHigh), one);
-            const Vec blend = minOf (hangover / blendSpan, one);
-            out = select (open, (blend * (comp - one) + one) * y, x);
-        }
-
-        out0[i] = out[0];
-        if (out1 != nullptr)
-            out1[i] = out[1];
+       #if defined(__SSE__) || defined(_M_X64)
+        return (_mm_movemask_ps ((__m128) m) & 3) != 0;
+       #else
+        return (m[0] | m[1]) != 0;
+       #endif
     }
 
-    const auto storeLane = [&] (ChannelState& c, int lane)
+    inline Vec lowHalves (Vec a, Vec b) noexcept { return __builtin_shuffle (a, b, Mask { 0, 1, 4, 5 }); }
+    inline Vec swapHalves (Vec a) noexcept { return __builtin_shuffle (a, Mask { 2, 3, 0, 1 }); }
+
+    // The kernel body, inlined into each of the builds below. Coefficients
+    // are read from the lanes in place (the sample stores may alias them, so
+    // they stay memory operands and leave the registers to the running
+    // values); running values live in locals for the block.
+    template <bool stereo>
+    __attribute__ ((always_inline)) inline
+    void runLanes (Lanes& lanes, float* const out0, float* const out1, int numSamples) noexcept
     {
-        c.envelope = envelope[lane];
-        c.hangover = hangover[lane];
-        c.lp4200 = lp4200[lane];
-        c.lp320 = lp320[lane];
-        c.dryPower = powers[lane];
-        c.crossPower = crossPower[lane];
-        c.wetPower = powers[lane + 2];
-        weighting.store (c.dryK, lane);
-        weighting.store (c.wetK, lane + 2);
-    };
+        const Lanes& k = lanes;
 
-    storeLane (first, 0);
-    if (second != nullptr)
-        storeLane (*second, 1);
-}
-}
+        Vec envelope   = lanes.envelope;
+        Vec hangover   = lanes.hangover;
+        Vec lp4200     = lanes.lp4200;
+        Vec lp320      = lanes.lp320;
+        Vec crossPower = lanes.crossPower;
+        Vec powers     = lanes.powers;
+        Vec shelfS1    = lanes.shelfS1;
+        Vec shelfS2    = lanes.shelfS2;
+        Vec highPassS1 = lanes.highPassS1;
+        Vec highPassS2 = lanes.highPassS2;
 
-void RattleKernel::processPortable (ChannelState& first, float* firstSamples,
-                                    ChannelState* second, float* secondSamples,
-                                    int numSamples) noexcept
-{
-    runKernel (first, firstSamples, second, secondSamples, numSamples);
-}
+        const Vec zero = splat (0.0f), one = splat (1.0f);
+        const Vec minusOne = splat (-1.0f);
+        const Vec compLow = splat (0.25f), compHigh = splat (2.0f);
+        const Vec silence = splat (1e-12f), blendSpan = splat (0.1f);
 
-#if BRAK_KERNEL_HAS_AVX2
-// The same IEEE single-precision operations in the same order (no FMA:
-// contraction stays off), with three-operand forms and blends in place of
-// and/andnot/or selects.
-__attribute__ ((target ("avx2")))
-void RattleKernel::processAvx2 (ChannelState& first, float* firstSamples,
-                                ChannelState* second, float* secondSamples,
-                                int numSamples) noexcept
-{
-    runKernel (first, firstSamples, second, secondSamples, numSamples);
-}
+        // Each chunk takes two passes. The first runs every recurrence and
+        // keeps what the output needs; the second works out the output of
+        // the open samples, which depends on nothing of the sample before,
+        // so its divisions and square roots overlap from sample to sample
+        // instead of holding up the recurrences. Closed samples pass their
+        // input, which is already in place.
+        constexpr int chunkSize = 32;
+        Vec keptHangover[chunkSize], keptCross[chunkSize], keptPowers[chunkSize], keptY[chunkSize];
 
-namespace
-{
+        for (int start = 0; start < numSamples; start += chunkSize)
+        {
+            const int n = numSamples - start < chunkSize ? numSamples - start : chunkSize;
+            float* const chunk0 = out0 + start;
+            float* const chunk1 = stereo ? out1 + start : nullptr;
+            bool anyOpen = false;
+
+            for (int i = 0; i < n; ++i)
+            {
+                const float x0 = chunk0[i];
+                const Vec x = Vec { x0, stereo ? chunk1[i] : x0, 0.0f, 0.0f };
+
+                // Envelope follower: fast attack, slower release.
+                const Vec a = absOf (x);
+                envelope = (a - envelope) * select (a > envelope, k.attack, k.release) + envelope;
+
+                // Relative excess over the threshold opens the hangover, which
+                // holds its peak and otherwise decays. Below the threshold the
+                // excess is 0 and the division is skipped.
+                const Mask above = envelope > k.threshold;
+                Vec excess = zero;
+                if (anyOfTwo (above))
+                    excess = select (above, (envelope - k.threshold) / k.threshold, zero);
+                excess = minOf (excess, one);
+                hangover = select (excess > hangover, excess, hangover * k.hangCoef);
+
+                // Hard clip, then the band between the two one-pole low-passes.
+                const Vec d = clampTo (x * k.drive, minusOne, one);
+                lp4200 = (d - lp4200) * k.coef4200 + lp4200;
+                lp320  = (lp4200 - lp320) * k.coef320 + lp320;
+                const Vec band = lp4200 - lp320;
+
+                // Below the floor the rattle is inaudible: close the channel.
+                const Mask gated = k.gateFloor > hangover;
+                hangover = select (gated, zero, hangover);
+                const Vec wet = select (gated, zero, (band * k.wetGain) * hangover);
+
+                // K-weighting of { x0, x1, band0, band1 }: the dry and wet
+                // filters of both channels in one vector.
+                const Vec in = lowHalves (x, band);
+                const Vec u = in * k.shelfB0 + shelfS1;
+                shelfS1 = (in * k.shelfB1 - u * k.shelfA1) + shelfS2;
+                shelfS2 = in * k.shelfB2 - u * k.shelfA2;
+                const Vec kw = u * k.highPassB0 + highPassS1;
+                highPassS1 = (u * k.highPassB1 - kw * k.highPassA1) + highPassS2;
+                highPassS2 = u * k.highPassB0 - kw * k.highPassA2;
+
+                // Loudness sums: kw * kw updates { dry0, dry1, wet0, wet1 }, and
+                // kw times its halves swapped gives the cross products.
+                crossPower = (swapHalves (kw) * kw - crossPower) * k.powerCoef + crossPower;
+                powers = (kw * kw - powers) * k.powerCoef + powers;
+
+                keptHangover[i] = hangover;
+                keptCross[i] = crossPower;
+                keptPowers[i] = powers;
+                keptY[i] = x + wet;
+                anyOpen = anyOpen || anyOfTwo (hangover != zero);
+            }
+
+            if (! anyOpen)
+                continue;
+
+            for (int i = 0; i < n; ++i)
+            {
+                const Vec h = keptHangover[i];
+                const Mask open = h != zero;
+
+                // A closed channel passes its input bit for bit.
+                if (! anyOfTwo (open))
+                    continue;
+
+                const Vec p = keptPowers[i];
+                const Vec g = h * k.wetGain;
+                const Vec w = ((g + g) * keptCross[i] + p) + (g * g) * swapHalves (p);
+
+                // One division for dryPower / W (lanes 0, 1) and for
+                // hangover / 0.1 (lanes 2, 3).
+                const Vec q = lowHalves (p, h) / lowHalves (w, blendSpan);
+                const Vec comp = select (w > silence, clampTo (sqrtOf (q), compLow, compHigh), one);
+                const Vec blend = minOf (swapHalves (q), one);
+                const Vec scaled = (blend * (comp - one) + one) * keptY[i];
+
+                if (open[0] != 0)
+                    chunk0[i] = scaled[0];
+                if (stereo && open[1] != 0)
+                    chunk1[i] = scaled[1];
+            }
+        }
+
+        lanes.envelope = envelope;
+        lanes.hangover = hangover;
+        lanes.lp4200 = lp4200;
+        lanes.lp320 = lp320;
+        lanes.crossPower = crossPower;
+        lanes.powers = powers;
+        lanes.shelfS1 = shelfS1;
+        lanes.shelfS2 = shelfS2;
+        lanes.highPassS1 = highPassS1;
+        lanes.highPassS2 = highPassS2;
+    }
+
+    void runPortable (Lanes& lanes, float* first, float* second, int numSamples) noexcept
+    {
+        if (second != nullptr)
+            runLanes<true> (lanes, first, second, numSamples);
+        else
+            runLanes<false> (lanes, first, nullptr, numSamples);
+    }
+
+   #if BRAK_KERNEL_HAS_AVX2
+    // The same IEEE single-precision operations in the same order (no FMA:
+    // contraction stays off), with three-operand forms and blends in place
+    // of and/andnot/or selects.
+    __attribute__ ((target ("avx2")))
+    void runAvx2 (Lanes& lanes, float* first, float* second, int numSamples) noexcept
+    {
+        if (second != nullptr)
+            runLanes<true> (lanes, first, second, numSamples);
+        else
+            runLanes<false> (lanes, first, nullptr, numSamples);
+    }
+
     // Decided once while the library loads, so the audio thread only reads a
     // plain bool (no guarded static, no lock).
     bool detectAvx2() noexcept
@@ -209,6 +220,141 @@ namespace
     }
 
     const bool cpuHasAvx2 = detectAvx2();
+   #endif
+}
+
+//==============================================================================
+void RattleKernel::loadCoefficients (Lanes& l, const ChannelState& a, const ChannelState* second) noexcept
+{
+    const ChannelState& b = second != nullptr ? *second : a;
+
+    l.threshold = pair (a.threshold, b.threshold);
+    l.wetGain   = pair (a.wetGain, b.wetGain);
+    l.drive     = pair (a.drive, b.drive);
+    l.gateFloor = pair (a.gateFloor, b.gateFloor);
+    l.attack    = pair (a.attackCoef, b.attackCoef);
+    l.release   = pair (a.releaseCoef, b.releaseCoef);
+    l.hangCoef  = pair (a.hangCoef, b.hangCoef);
+    l.coef4200  = pair (a.coef4200, b.coef4200);
+    l.coef320   = pair (a.coef320, b.coef320);
+    l.powerCoef = pair (a.powerCoef, b.powerCoef);
+
+    const auto filters = [&] (float KWeightingSections<float>::* f)
+    {
+        return quad (a.dryK.*f, b.dryK.*f, a.wetK.*f, b.wetK.*f);
+    };
+    using F = KWeightingSections<float>;
+    l.shelfB0 = filters (&F::shelfB0);
+    l.shelfB1 = filters (&F::shelfB1);
+    l.shelfB2 = filters (&F::shelfB2);
+    l.shelfA1 = filters (&F::shelfA1);
+    l.shelfA2 = filters (&F::shelfA2);
+    l.highPassB0 = filters (&F::highPassB0);
+    l.highPassB1 = filters (&F::highPassB1);
+    l.highPassA1 = filters (&F::highPassA1);
+    l.highPassA2 = filters (&F::highPassA2);
+}
+
+void RattleKernel::loadRunning (Lanes& l, const ChannelState& a, const ChannelState* second) noexcept
+{
+    const ChannelState& b = second != nullptr ? *second : a;
+
+    l.envelope   = pair (a.envelope, b.envelope);
+    l.hangover   = pair (a.hangover, b.hangover);
+    l.lp4200     = pair (a.lp4200, b.lp4200);
+    l.lp320      = pair (a.lp320, b.lp320);
+    l.crossPower = pair (a.crossPower, b.crossPower);
+    l.powers     = quad (a.dryPower, b.dryPower, a.wetPower, b.wetPower);
+    l.shelfS1    = quad (a.dryK.shelfS1, b.dryK.shelfS1, a.wetK.shelfS1, b.wetK.shelfS1);
+    l.shelfS2    = quad (a.dryK.shelfS2, b.dryK.shelfS2, a.wetK.shelfS2, b.wetK.shelfS2);
+    l.highPassS1 = quad (a.dryK.highPassS1, b.dryK.highPassS1, a.wetK.highPassS1, b.wetK.highPassS1);
+    l.highPassS2 = quad (a.dryK.highPassS2, b.dryK.highPassS2, a.wetK.highPassS2, b.wetK.highPassS2);
+}
+
+void RattleKernel::load (Lanes& l, const ChannelState& first, const ChannelState* second) noexcept
+{
+    loadCoefficients (l, first, second);
+    loadRunning (l, first, second);
+}
+
+void RattleKernel::zeroRunning (Lanes& l) noexcept
+{
+    l.envelope = l.hangover = l.lp4200 = l.lp320 = l.crossPower = l.powers = Vec {};
+    l.shelfS1 = l.shelfS2 = l.highPassS1 = l.highPassS2 = Vec {};
+}
+
+void RattleKernel::storeRunning (const Lanes& l, ChannelState& a, ChannelState* b) noexcept
+{
+    const auto storeLane = [&l] (ChannelState& c, int lane)
+    {
+        c.envelope = l.envelope[lane];
+        c.hangover = l.hangover[lane];
+        c.lp4200 = l.lp4200[lane];
+        c.lp320 = l.lp320[lane];
+        c.dryPower = l.powers[lane];
+        c.crossPower = l.crossPower[lane];
+        c.wetPower = l.powers[lane + 2];
+        c.dryK.shelfS1 = l.shelfS1[lane];
+        c.dryK.shelfS2 = l.shelfS2[lane];
+        c.dryK.highPassS1 = l.highPassS1[lane];
+        c.dryK.highPassS2 = l.highPassS2[lane];
+        c.wetK.shelfS1 = l.shelfS1[lane + 2];
+        c.wetK.shelfS2 = l.shelfS2[lane + 2];
+        c.wetK.highPassS1 = l.highPassS1[lane + 2];
+        c.wetK.highPassS2 = l.highPassS2[lane + 2];
+    };
+
+    storeLane (a, 0);
+    if (b != nullptr)
+        storeLane (*b, 1);
+}
+
+unsigned RattleKernel::nonFiniteLanes (const Lanes& l) noexcept
+{
+    const Vec infinity = splat (__builtin_huge_valf());
+    const auto finite = [&] (Vec v) { return absOf (v) < infinity; };   // false for inf and NaN
+
+    const Mask perChannel = finite (l.envelope) & finite (l.hangover) & finite (l.lp4200)
+                          & finite (l.lp320) & finite (l.crossPower);
+    const Mask filterLanes = finite (l.powers) & finite (l.shelfS1) & finite (l.shelfS2)
+                           & finite (l.highPassS1) & finite (l.highPassS2);
+    const Mask ok = perChannel & filterLanes & __builtin_shuffle (filterLanes, Mask { 2, 3, 0, 1 });
+
+    return (ok[0] == 0 ? 1u : 0u) | (ok[1] == 0 ? 2u : 0u);
+}
+
+void RattleKernel::run (Lanes& lanes, float* first, float* second, int numSamples) noexcept
+{
+   #if BRAK_KERNEL_HAS_AVX2
+    if (cpuHasAvx2)
+    {
+        runAvx2 (lanes, first, second, numSamples);
+        return;
+    }
+   #endif
+    runPortable (lanes, first, second, numSamples);
+}
+
+//==============================================================================
+void RattleKernel::processPortable (ChannelState& first, float* firstSamples,
+                                    ChannelState* second, float* secondSamples,
+                                    int numSamples) noexcept
+{
+    Lanes lanes;
+    load (lanes, first, second);
+    runPortable (lanes, firstSamples, second != nullptr ? secondSamples : nullptr, numSamples);
+    storeRunning (lanes, first, second);
+}
+
+#if BRAK_KERNEL_HAS_AVX2
+void RattleKernel::processAvx2 (ChannelState& first, float* firstSamples,
+                                ChannelState* second, float* secondSamples,
+                                int numSamples) noexcept
+{
+    Lanes lanes;
+    load (lanes, first, second);
+    runAvx2 (lanes, firstSamples, second != nullptr ? secondSamples : nullptr, numSamples);
+    storeRunning (lanes, first, second);
 }
 
 bool RattleKernel::avx2Available() noexcept { return cpuHasAvx2; }
@@ -220,12 +366,8 @@ void RattleKernel::process (ChannelState& first, float* firstSamples,
                             ChannelState* second, float* secondSamples,
                             int numSamples) noexcept
 {
-   #if BRAK_KERNEL_HAS_AVX2
-    if (cpuHasAvx2)
-    {
-        processAvx2 (first, firstSamples, second, secondSamples, numSamples);
-        return;
-    }
-   #endif
-    processPortable (first, firstSamples, second, secondSamples, numSamples);
+    Lanes lanes;
+    load (lanes, first, second);
+    run (lanes, firstSamples, second != nullptr ? secondSamples : nullptr, numSamples);
+    storeRunning (lanes, first, second);
 }
