@@ -286,6 +286,11 @@ namespace brak::clap
         processor->setRateAndBufferSizeDetails (rate, (int) maxFramesCount);
         processor->prepareToPlay (rate, (int) maxFramesCount);
 
+        // The layout cannot change while active (configurations are only
+        // selected while inactive), so the channel counts are read once here.
+        activeIns = std::min (processor->getTotalNumInputChannels(), maxHostChannels);
+        activeOuts = std::min (processor->getTotalNumOutputChannels(), maxHostChannels);
+
         inputCopy.setSize (std::max (1, processor->getTotalNumInputChannels()), (int) maxFramesCount);
         spareOutputs.setSize (std::max (1, processor->getTotalNumOutputChannels()), (int) maxFramesCount);
 
@@ -322,15 +327,21 @@ namespace brak::clap
         applyInputEvents (p.in_events);
 
         const int numSamples = (int) p.frames_count;
-        const int numIns = std::min (processor->getTotalNumInputChannels(), maxHostChannels);
-        const int numOuts = std::min (processor->getTotalNumOutputChannels(), maxHostChannels);
+        const int numIns = activeIns;
+        const int numOuts = activeOuts;
 
-        const float* ins[maxHostChannels] {};
-        float* outs[maxHostChannels] {};
+        // Only the first numIns / numOuts entries are used.
+        const float* ins[maxHostChannels];
+        float* outs[maxHostChannels];
 
-        if (p.audio_inputs_count > 0 && p.audio_inputs != nullptr && p.audio_inputs[0].data32 != nullptr)
-            for (int ch = 0; ch < std::min (numIns, (int) p.audio_inputs[0].channel_count); ++ch)
-                ins[ch] = p.audio_inputs[0].data32[ch];
+        const bool hasInput = p.audio_inputs_count > 0 && p.audio_inputs != nullptr && p.audio_inputs[0].data32 != nullptr;
+        const int hostIns = hasInput ? std::min (numIns, (int) p.audio_inputs[0].channel_count) : 0;
+
+        for (int ch = 0; ch < numIns; ++ch)
+            ins[ch] = ch < hostIns ? p.audio_inputs[0].data32[ch] : nullptr;
+
+        for (int ch = 0; ch < numOuts; ++ch)
+            outs[ch] = nullptr;
 
         if (p.audio_outputs_count > 0 && p.audio_outputs != nullptr && p.audio_outputs[0].data32 != nullptr)
         {
@@ -347,43 +358,53 @@ namespace brak::clap
         }
 
         // Channels the host did not hand over are processed in spare memory.
+        // In place (every output is its own input) needs no copy at all.
+        bool inPlace = numIns == numOuts;
+
         for (int ch = 0; ch < numOuts; ++ch)
+        {
             if (outs[ch] == nullptr)
                 outs[ch] = spareOutputs.getWritePointer (ch);
 
-        // An input that is some other channel's output buffer would be
-        // overwritten before it is read: take copies of the inputs first.
-        bool crossed = false;
-
-        for (int i = 0; i < numIns && ! crossed; ++i)
-            for (int o = 0; o < numOuts; ++o)
-                if (ins[i] != nullptr && o != i && ins[i] == outs[o])
-                    crossed = true;
-
-        if (crossed)
-        {
-            for (int i = 0; i < numIns; ++i)
-            {
-                if (ins[i] != nullptr)
-                {
-                    std::memcpy (inputCopy.getWritePointer (i), ins[i], sizeof (float) * (size_t) numSamples);
-                    ins[i] = inputCopy.getReadPointer (i);
-                }
-            }
+            inPlace = inPlace && ins[ch] == outs[ch];
         }
 
-        // Out of place: the input goes to the output, which is then processed
-        // in place. In place needs no copy.
-        for (int ch = 0; ch < numOuts; ++ch)
+        if (! inPlace)
         {
-            if (ch < numIns && ins[ch] != nullptr)
+            // An input that is some other channel's output buffer would be
+            // overwritten before it is read: take copies of the inputs first.
+            bool crossed = false;
+
+            for (int i = 0; i < numIns && ! crossed; ++i)
+                for (int o = 0; o < numOuts; ++o)
+                    if (ins[i] != nullptr && o != i && ins[i] == outs[o])
+                        crossed = true;
+
+            if (crossed)
             {
-                if (ins[ch] != outs[ch])
-                    std::memmove (outs[ch], ins[ch], sizeof (float) * (size_t) numSamples);
+                for (int i = 0; i < numIns; ++i)
+                {
+                    if (ins[i] != nullptr)
+                    {
+                        std::memcpy (inputCopy.getWritePointer (i), ins[i], sizeof (float) * (size_t) numSamples);
+                        ins[i] = inputCopy.getReadPointer (i);
+                    }
+                }
             }
-            else
+
+            // Out of place: the input goes to the output, which is then
+            // processed in place.
+            for (int ch = 0; ch < numOuts; ++ch)
             {
-                std::fill (outs[ch], outs[ch] + numSamples, 0.0f);
+                if (ch < numIns && ins[ch] != nullptr)
+                {
+                    if (ins[ch] != outs[ch])
+                        std::memmove (outs[ch], ins[ch], sizeof (float) * (size_t) numSamples);
+                }
+                else
+                {
+                    std::fill (outs[ch], outs[ch] + numSamples, 0.0f);
+                }
             }
         }
 
@@ -409,9 +430,14 @@ namespace brak::clap
         if (in == nullptr || in->size == nullptr || in->get == nullptr)
             return;
 
+        const uint32_t count = in->size (in);
+
+        // Most blocks carry no events: they need not mark the thread.
+        if (count == 0)
+            return;
+
         auto& marker = active ? audioApplyingHostValues : mainApplyingHostValues;
         const ApplyingScope applying (marker);
-        const uint32_t count = in->size (in);
 
         for (uint32_t i = 0; i < count; ++i)
         {

@@ -156,6 +156,7 @@ namespace brak::clap
         bool active = false;
         double sampleRate = 0.0;
         uint32_t maxFrames = 0;
+        int activeIns = 0, activeOuts = 0;   // the processor's channel counts, set in activate
 
         // Preallocated in activate: copies of the inputs when host buffers
         // overlap in a way a plain copy would clobber, and room for output
