@@ -145,13 +145,16 @@ TEST (EditorBase, SizesTheWindowFromTheDesignAndLaysOutOncePerResize)
 TEST (EditorBase, LayoutEntriesRoundTheirSizesOnTheirOwn)
 {
     PlainProcessor processor;
-    auto editor = makeEditor (processor, Art::product);
-    editor->setSize (781, 600);
+    auto editor = makeEditor (processor, Art::layoutOnly);
 
-    // "layout.tear" (388.0, 210.7, 101.6, 101.6) x 1.153846: 447.7 -> 448 past
-    // x = 90, 243.1 -> 243, 117.2 -> 117 (the rounded right edge, 655.5,
-    // would give 118).
-    EXPECT_EQ (editor->getLayoutBounds ("tear", {}), Rect (538, 243, 117, 117));
+    // "layout.probe" (0.4, 0.6, 1.2, 1.2): the width rounds to 1 where the
+    // rounded edges 0 and 2 would give 2. At 781 x 600 (s = 1.153846) the
+    // size 1.38 still rounds to 1, after x 0.46 -> 0 and y 0.69 -> 1 past
+    // the design's corner at (90, 0).
+    EXPECT_EQ (editor->getLayoutBounds ("probe", {}), Rect (0, 1, 1, 1));
+
+    editor->setSize (781, 600);
+    EXPECT_EQ (editor->getLayoutBounds ("probe", {}), Rect (90, 1, 1, 1));
 
     // A missing entry maps the fallback.
     editor->setSize (1000, 520);

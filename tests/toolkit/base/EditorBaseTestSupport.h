@@ -104,7 +104,7 @@ inline const char* fakeResource (const char* name, int& size)
 {
     static const std::map<std::string, juce::MemoryBlock> entries = []
     {
-        const char layout[] = R"({"layout":{"content":[20,40,480,400],"logo":[0,0,50,50]}})";
+        const char layout[] = R"({"layout":{"content":[20,40,480,400],"logo":[0,0,50,50],"probe":[0.4,0.6,1.2,1.2]}})";
         std::map<std::string, juce::MemoryBlock> e;
         e["panel1x_png"] = pngOf (520, 520, panel1xColour);
         e["panel2x_png"] = pngOf (1040, 1040, panel2xColour);
