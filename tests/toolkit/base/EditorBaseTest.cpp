@@ -1,7 +1,7 @@
 // The editor base, its logo badge and its about panel, on a real editor
 // derived from qw::EditorBase over a plain processor, painted into images.
 //
-// Set BRAK_EDITOR_RENDER_DIR to a folder to get the rendered editors as PNG
+// Set BRAK_WIDGET_RENDERS to a folder to get the rendered editors as PNG
 // files there, to look at.
 #include "EditorBaseTestSupport.h"
 
@@ -379,16 +379,17 @@ TEST (LogoBadge, HoverTintsTheCircleOnlyWhenNotPressed)
     auto editor = makeEditor (processor, Art::logoOnly);
     editor->logoBadge.setSize (44, 44);
 
-    // White at alpha 20 / 255 over the logo's red 0xe0: 224 + 31 x 20 / 255.
-    const auto tintedRed = 224 + 31 * 20 / 255;
+    // White at alpha 20 / 255 over the logo: each channel c + (255 - c) x 20 / 255.
+    const auto tinted = [] (juce::uint8 c) { return c + (255 - c) * 20 / 255; };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String ("over ") + (c.over ? "yes" : "no") + ", down " + (c.down ? "yes" : "no"));
         const auto image = paintBadge (editor->logoBadge, c.over, c.down);
 
-        EXPECT_NEAR (image.getPixelAt (22, 22).getRed(), c.tinted ? tintedRed : 224, 1);
-        EXPECT_NEAR (image.getPixelAt (22, 22).getGreen(), c.tinted ? 0xa0 + (255 - 0xa0) * 20 / 255 : 0xa0, 1);
+        const auto centre = image.getPixelAt (22, 22);
+        EXPECT_NEAR (centre.getRed(), c.tinted ? tinted (logoColour.getRed()) : logoColour.getRed(), 1);
+        EXPECT_NEAR (centre.getGreen(), c.tinted ? tinted (logoColour.getGreen()) : logoColour.getGreen(), 1);
         // The tint is round: the corners stay the plain logo.
         if (! c.down)
         {

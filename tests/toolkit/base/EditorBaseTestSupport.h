@@ -78,7 +78,7 @@ inline const juce::Colour panel1xColour { 0xff204080 };
 inline const juce::Colour panel2xColour { 0xff208040 };
 inline const juce::Colour letteringColour { 0xfff0f0f0 };
 inline const juce::Colour backdropColour { 0xff808080 };
-inline const juce::Colour logoColour { 0xffe0a020 };
+inline const juce::Colour logoColour { 0xff30c0e0 };
 
 inline juce::MemoryBlock pngOf (int width, int height, juce::Colour fill,
                                 juce::Rectangle<int> spot = {}, juce::Colour spotColour = {})
@@ -163,12 +163,12 @@ inline std::unique_ptr<TestEditor> makeEditor (juce::AudioProcessor& processor, 
 }
 
 /** The editor with its children, painted at a display scale; written out as
-    a PNG under BRAK_EDITOR_RENDER_DIR when that is set and a name is given. */
+    a PNG under BRAK_WIDGET_RENDERS when that is set and a name is given. */
 inline juce::Image render (juce::Component& editor, float scale, const juce::String& name = {})
 {
     auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, scale);
 
-    if (const char* dir = std::getenv ("BRAK_EDITOR_RENDER_DIR"); dir != nullptr && name.isNotEmpty())
+    if (const char* dir = std::getenv ("BRAK_WIDGET_RENDERS"); dir != nullptr && name.isNotEmpty())
     {
         const auto fileName = name.replaceCharacters (" ,", "--") + "-" + juce::String (editor.getWidth())
                             + "x" + juce::String (editor.getHeight()) + "@" + juce::String ((int) scale) + "x.png";
