@@ -531,6 +531,9 @@ TEST (EditorBase, BadgeClickMakesThePanelOnceAndLaysItOverTheWholeEditor)
     auto editor = makeEditor (processor, Art::product);
     juce::Component laterChild;
 
+    render (*editor, 1.0f, "product");
+    render (*editor, 2.0f, "product");
+
     EXPECT_EQ (editor->aboutPanel, nullptr);
     editor->logoBadge.onClick();
 
