@@ -143,10 +143,8 @@ double BrakProcessor::getTailLengthSeconds() const { return (double) 0.6f; }
 bool BrakProcessor::acceptsMidi() const { return false; }
 bool BrakProcessor::producesMidi() const { return false; }
 
-juce::AudioProcessorEditor* BrakProcessor::createEditor()
-{
-    return new juce::GenericAudioProcessorEditor (*this);
-}
+// createEditor is defined with the face editor (editor/BrakEditor.cpp): the
+// engine compiles without editor or toolkit headers.
 
 bool BrakProcessor::hasEditor() const { return true; }
 int BrakProcessor::getNumPrograms() { return 1; }

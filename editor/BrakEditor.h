@@ -1,0 +1,178 @@
+#pragma once
+
+#include "BrakProcessor.h"
+
+#include <EditorBase.h>
+#include <Knob.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// The product's editor: the animated face of a blown speaker cone (panel with
+// its ripped mouth, cone with pupil and tongue, fixed front, paper scraps)
+// and the Tear and Hang knobs.
+//
+// Threads: everything here runs on the message thread - construction,
+// layout, paint, the animator's ticks and destruction - so paint never sees a
+// half-updated animation state and nothing is locked. The only data shared
+// with the audio thread are the processor's atomics (raw parameter values,
+// block counter, published hangover), loaded without a lock.
+//
+// Members are public so that the paint, warp and animation files (and the
+// tests) reach the state they share; only the editor itself writes them.
+class BrakEditor : public qw::EditorBase
+{
+public:
+    /** The editor over the compiled-in art. */
+    explicit BrakEditor (BrakProcessor&);
+
+    /** The editor over another resource table (tests hand in altered art). */
+    BrakEditor (BrakProcessor&, const qw::ArtSource& art);
+
+    ~BrakEditor() override;
+
+    void paint (juce::Graphics&) override;
+    void layoutContent (juce::Rectangle<int> contentArea) override;
+
+    //==============================================================================
+    /** One animation tick; the animator calls it 60 times a second. */
+    void advanceAnimation();
+
+    /** True when the kit has a "panel" and a "cone" image with a scale present
+        and the art's design width is positive: the face is drawn and animated
+        only then. */
+    bool hasFaceArt() const;
+
+    /** Tear and Hang as 0..1, loaded afresh from the parameters' raw values;
+        a value that is not a finite number reads as 0. */
+    float tearValue() const;
+    float hangValue() const;
+
+    /** Design pixels to component pixels, unrounded. */
+    juce::Rectangle<float> designToComponent (juce::Rectangle<float> designArea) const;
+
+    /** Tear (0..1) to the rip amount: 0.25 at 0, 1 at 0.35, 1.9 at 1. */
+    static float ripAmount (float tear);
+
+    /** Hang (0..1) to the tongue's vertical stretch: 0.75 at 0, 1 at 0.4,
+        1.45 at 1. */
+    static float tongueStretch (float hang);
+
+    //==============================================================================
+    struct MouthPoint
+    {
+        float x = 0.0f, centreY = 0.0f, halfHeight = 0.0f;
+    };
+
+    /** One warped layer. The source is compared by address only, never
+        followed. */
+    struct WarpCache
+    {
+        juce::Image image;
+        juce::Rectangle<float> area;
+        float amount = -1.0f;
+        const juce::Image* source = nullptr;
+    };
+
+    /** The rip's vertical displacement in design pixels (positive downward) of
+        the content at (x, y) for a rip amount. */
+    float ripShift (float amount, float x, float y) const;
+
+    /** Brings the cache up to date for that layer image and amount. coneWarp
+        takes the whole-layer form, every other cache the rip-region form. */
+    void warpLayer (WarpCache& cache, const juce::Image& source, float amount);
+
+    //==============================================================================
+    struct Scrap
+    {
+        float x = 0.0f, y = 0.0f, vx = 0.0f, vy = 0.0f;
+        float angle = 0.0f, spin = 0.0f, age = 0.0f, life = 1.0f, size = 1.0f;
+        int image = 0;
+        bool alive = false;
+    };
+
+    /** The 60 Hz tick. Destroying it destroys the callback first, then the
+        timer, which stops it. */
+    struct Animator : public juce::Timer
+    {
+        void timerCallback() override;
+
+        std::function<void()> onTimer;
+    };
+
+    //==============================================================================
+    BrakProcessor& processorRef;
+
+    // The face layout, read once by the constructor.
+    std::vector<MouthPoint> mouthPoints;
+    float ripFall[2] { 0.0f, 0.0f };
+    float ripFade[4] { 0.0f, 0.0f, 0.0f, 0.0f };
+    float ripShape[2] { 0.55f, 0.55f };
+    juce::Rectangle<float> ripArea;
+
+    WarpCache coneWarp;
+    WarpCache panelWarp;
+
+    float lastTear = -1.0f;
+    float lastHang = -1.0f;
+
+    qw::Knob tearKnob;
+    qw::Knob hangKnob;
+
+    // Animation state: written by each tick, read by paint.
+    float peakHold = 0.0f;
+    float drive = 0.0f;
+    float coneShiftX = 0.0f, coneShiftY = 0.0f;
+    float pupilShiftX = 0.0f, pupilShiftY = 0.0f;
+    float coneScale = 1.0f, pupilScale = 1.0f;
+    float tongueAngle = 0.0f;
+    float wobblePhase[6] {};
+    float wobbleJitter[6] {};
+    float scrapCredit = 0.0f;
+    int lastBlockCount = 0;
+    int quietTicks = 0;
+    bool wasAnimating = false;
+    double lastTickMs = 0.0;
+
+    std::array<Scrap, 24> scraps {};
+    juce::Random random;
+
+    //==============================================================================
+    // Paint's shortcuts. With skipHiddenWork set (always, outside tests) paint
+    // leaves out only work whose pixels cannot show - fully transparent rows and
+    // margins of a layer - and draws exactly what the plain drawing draws; the
+    // tests clear it to get the plain drawing to compare with.
+    bool skipHiddenWork = true;
+
+    /** The inverse map of the warp for one amount, display scale and pixel
+        region, shared by both layers: for each destination pixel (column by
+        column) the upper source row and the blend weight. */
+    struct WarpMap
+    {
+        float amount = -1.0f;
+        float pixelsPerDesignPixel = 0.0f;
+        juce::Rectangle<int> pixels;
+        std::vector<int> sourceRow;
+        std::vector<std::uint8_t> weight;
+    };
+
+    WarpMap warpMap;
+
+    Animator animator;
+
+private:
+    struct RipColumn
+    {
+        float centreY = 0.0f, halfHeight = 0.0f, fade = 0.0f;
+    };
+
+    RipColumn ripColumnAt (float x) const;
+    float ripShiftInColumn (float amount, const RipColumn&, float y) const;
+    void buildWarpMap (float amount, float d, juce::Rectangle<int> pixels);
+
+    void paintFace (juce::Graphics&);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrakEditor)
+};
