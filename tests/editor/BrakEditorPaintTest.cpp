@@ -155,3 +155,39 @@ TEST (FacePaint, AScrapIsDrawnAtItsSizeAboutItsCentre)
     scrap.age = 1.0f;
     EXPECT_EQ (compare (render (editor), without).count, 0);
 }
+
+TEST (FacePaint, TearRipsTheMouthInTheWholeEditor)
+{
+    // The whole editor, knobs and badge included, at 1x and at a display
+    // scale of 2. With BRAK_WIDGET_RENDERS set to a folder the pictures are
+    // also written there as PNG, to look at.
+    BrakProcessor processor;
+    BrakEditor editor (processor);
+    const auto mouth = editor.designToComponent (editor.ripArea).getSmallestIntegerContainer();
+
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        std::map<int, juce::Image> pictures;
+
+        for (const int tear : { 0, 35, 100 })
+        {
+            setPercent (processor, "tear", (float) tear);
+            auto canvas = makeCanvas (juce::roundToInt (520 * scale), juce::roundToInt (520 * scale));
+            {
+                juce::Graphics g (canvas);
+                g.addTransform (juce::AffineTransform::scale (scale));
+                editor.paintEntireComponent (g, false);
+            }
+            pictures[tear] = canvas;
+            saveRender (canvas, "face-tear" + juce::String (tear) + "@" + juce::String ((int) scale) + "x");
+        }
+
+        const auto scaledMouth = (mouth.toFloat() * scale).getSmallestIntegerContainer();
+
+        for (const int tear : { 0, 100 })
+        {
+            EXPECT_GT (compare (pictures[tear].getClippedImage (scaledMouth), pictures[35].getClippedImage (scaledMouth)).count,
+                       (int) (2000 * scale * scale)) << tear << " at " << scale;
+        }
+    }
+}

@@ -162,6 +162,25 @@ inline Difference compare (const juce::Image& a, const juce::Image& b, juce::Rec
     return difference;
 }
 
+/** With BRAK_WIDGET_RENDERS set to a folder, saves the image there as PNG, to
+    look at; otherwise does nothing. */
+inline void saveRender (const juce::Image& image, const juce::String& name)
+{
+    const auto folder = juce::SystemStats::getEnvironmentVariable ("BRAK_WIDGET_RENDERS", {});
+
+    if (folder.isEmpty())
+        return;
+
+    const auto dir = juce::File::getCurrentWorkingDirectory().getChildFile (folder);
+    dir.createDirectory();
+    const auto file = dir.getChildFile (name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+
+    if (out.openedOk())
+        juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
 inline void setPercent (BrakProcessor& processor, const char* id, float percent)
 {
     processor.parameters.getRawParameterValue (id)->store (percent);
