@@ -29,10 +29,11 @@ namespace
         EXPECT_FALSE (gui->create (inst.plugin, "x11", false)) << "one editor at a time";
         EXPECT_TRUE (gui->set_scale (inst.plugin, 1.0));
 
+        // The face editor opens at its design size.
         uint32_t w = 0, h = 0;
         ASSERT_TRUE (gui->get_size (inst.plugin, &w, &h));
-        EXPECT_GT (w, 10u);
-        EXPECT_GT (h, 10u);
+        EXPECT_EQ (w, 520u);
+        EXPECT_EQ (h, 520u);
 
         X11Parent parent ((int) w, (int) h);
         ASSERT_TRUE (parent.isOpen());
@@ -52,6 +53,21 @@ namespace
 
         clap_gui_resize_hints_t hints {};
         ASSERT_TRUE (gui->get_resize_hints (inst.plugin, &hints));
+
+        // It is resizable from there up to 6000 x 6000, with no aspect ratio
+        // imposed, so a size in between is taken as it is.
+        EXPECT_TRUE (gui->can_resize (inst.plugin));
+        EXPECT_FALSE (hints.preserve_aspect_ratio);
+
+        struct SizeCase { uint32_t w, h, expectedW, expectedH; };
+        for (const auto& c : { SizeCase { 1, 1, 520, 520 }, SizeCase { 100000, 100000, 6000, 6000 },
+                               SizeCase { 700, 530, 700, 530 }, SizeCase { 300, 2000, 520, 2000 } })
+        {
+            uint32_t aw = c.w, ah = c.h;
+            ASSERT_TRUE (gui->adjust_size (inst.plugin, &aw, &ah));
+            EXPECT_EQ (aw, c.expectedW) << c.w << " x " << c.h;
+            EXPECT_EQ (ah, c.expectedH) << c.w << " x " << c.h;
+        }
 
         if (gui->can_resize (inst.plugin))
         {

@@ -102,7 +102,9 @@ done
 echo "window \"Brak\" shown after about $((tenths / 10)).$((tenths % 10))s"
 
 eval "$(xdotool getwindowgeometry --shell "$window")"
-[ "$WIDTH" -gt 100 ] && [ "$HEIGHT" -gt 50 ] || fail "window is only ${WIDTH}x${HEIGHT}"
+echo "window geometry ${WIDTH}x${HEIGHT}"
+# The face editor is 520 x 520 at least; the window adds its own title bar.
+[ "$WIDTH" -ge 520 ] && [ "$HEIGHT" -ge 520 ] || fail "window is only ${WIDTH}x${HEIGHT}, smaller than the face editor"
 
 # Let it settle, then press the close button at the right end of the window's
 # own title bar (26 pixels high, buttons 31 wide), as a user would. That path

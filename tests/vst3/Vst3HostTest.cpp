@@ -380,3 +380,20 @@ TEST_F (HostedBrak, ChangedStateRestoresOnAnotherInstance)
     ASSERT_TRUE (before.hasComponent);
     EXPECT_EQ (after.component, before.component);
 }
+
+// The plug-in's own editor, as a host opens it: the face at its design size
+// (the framework's generic editor had a size of its own making).
+TEST_F (HostedBrak, EditorIsTheFaceAtItsDesignSize)
+{
+    const auto hosted = load();
+    ASSERT_NE (hosted, nullptr);
+    ASSERT_TRUE (hosted->hasEditor());
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (hosted->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getWidth(), 520);
+    EXPECT_EQ (editor->getHeight(), 520);
+
+    editor.reset();
+    EXPECT_EQ (hosted->getActiveEditor(), nullptr);
+}
