@@ -40,6 +40,11 @@ public:
     /** One animation tick; the animator calls it 60 times a second. */
     void advanceAnimation();
 
+    /** The face region (0, 0, 345, 470) in design pixels mapped onto the
+        window and rounded outward: the area each tick repaints, and the clip
+        of every layer the animation moves. */
+    juce::Rectangle<int> getFaceRegionBounds() const;
+
     /** True when the kit has a "panel" and a "cone" image with a scale present
         and the art's design width is positive: the face is drawn and animated
         only then. */
@@ -135,6 +140,10 @@ public:
     int quietTicks = 0;
     bool wasAnimating = false;
     double lastTickMs = 0.0;
+
+    /** The clock the tick measures its step with, in milliseconds. Tests put
+        their own here; the product never changes it. */
+    double (*clock)() = juce::Time::getMillisecondCounterHiRes;
 
     std::array<Scrap, 24> scraps {};
     juce::Random random;
