@@ -1,0 +1,420 @@
+// The face's animation tick, driven directly (never through the timer) with a
+// fixed random stream, a test clock and the processor's counter, level and
+// parameters stored by the test. Repaints are observed through a cached-image
+// probe on the visible editor: Component::repaint hands the cached image every
+// area it invalidates, and a probe that declines stops it there.
+#include "BrakEditor.h"
+#include "BrakProcessor.h"
+
+#include "../clap/AudioThreadProbe.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+    double testNowMs = 0.0;
+    double testClock() { return testNowMs; }
+
+    constexpr double tickMs = 1000.0 / 60.0;
+
+    // Counts without allocating, so it can stay in place while the heap is
+    // watched.
+    struct RepaintProbe final : juce::CachedComponentImage
+    {
+        size_t repaints = 0;
+        juce::Rectangle<int> lastArea;
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override { ++repaints; lastArea = {}; return false; }
+        bool invalidate (const juce::Rectangle<int>& area) override { ++repaints; lastArea = area; return false; }
+        void releaseResources() override {}
+    };
+
+    class FaceTick : public ::testing::Test
+    {
+    protected:
+        FaceTick()
+        {
+            testNowMs = 5000.0;
+            editor = std::make_unique<BrakEditor> (processor);
+            editor->animator.stopTimer();
+            editor->clock = testClock;
+            editor->random.setSeed (1234);
+            editor->setVisible (true);
+            probe = new RepaintProbe();
+            editor->setCachedComponentImage (probe);
+        }
+
+        ~FaceTick() override { editor = nullptr; }
+
+        // One tick gapMs after the previous one. A new audio block (counter
+        // moves) unless the test freezes the counter.
+        void tick (double gapMs = tickMs, bool newBlock = true)
+        {
+            if (newBlock)
+                ++processor.blockCounter;
+            testNowMs += gapMs;
+            editor->advanceAnimation();
+        }
+
+        // Repaints asked for by one tick.
+        size_t repaintsOfTick (bool newBlock = true)
+        {
+            const auto before = probe->repaints;
+            tick (tickMs, newBlock);
+            return probe->repaints - before;
+        }
+
+        void setLevel (float hangover) { processor.publishedHangover.store (hangover); }
+        void setTear (float percent) { processor.parameters.getRawParameterValue ("tear")->store (percent); }
+
+        int aliveScraps() const
+        {
+            int n = 0;
+            for (auto& s : editor->scraps)
+                n += s.alive ? 1 : 0;
+            return n;
+        }
+
+        BrakProcessor processor;
+        std::unique_ptr<BrakEditor> editor;
+        RepaintProbe* probe = nullptr; // owned by the editor
+    };
+
+    TEST_F (FaceTick, LevelInDecibelsSetsThePeakHoldFromRest)
+    {
+        // The face leaves rest once u = (20 log10 v + 24) / 24 reaches 0.002,
+        // at v = 10^((0.002 * 24 - 24) / 20) = 0.063445. The rows at 0.0630,
+        // 0.0631 and 0.0635 straddle it: 0.0631 gives u = 2.4e-5, positive but
+        // under 0.002, so the hold still reads exactly 0.
+        const double restLevel = std::pow (10.0, (0.002 * 24.0 - 24.0) / 20.0);
+        ASSERT_GT (restLevel, 0.0631);
+        ASSERT_LT (restLevel, 0.0635);
+
+        struct Row { float hangover; float peak; };
+        const Row rows[] = {
+            { 1.0f, 1.0f },
+            { 2.0f, 1.0f },          // above 0 dB clamps
+            { 0.5f, 0.7491417f },    // (-6.0206 + 24) / 24
+            { 0.0635f, 0.0023114f }, // (-23.94453 + 24) / 24
+            { 0.0631f, 0.0f },
+            { 0.0630f, 0.0f },
+            { 0.0f, 0.0f },
+            { -0.5f, 0.0f },
+            { std::numeric_limits<float>::quiet_NaN(), 0.0f },
+        };
+
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE (row.hangover);
+            editor->peakHold = 0.0f;
+            editor->drive = 0.0f;
+            setLevel (row.hangover);
+            tick();
+            EXPECT_NEAR (editor->peakHold, row.peak, 2.0e-6f);
+            EXPECT_EQ (editor->drive > 0.0f, row.peak > 0.0f);
+        }
+    }
+
+    TEST_F (FaceTick, AFrozenCounterCountsAsSilentFromTheSeventhTick)
+    {
+        setLevel (1.0f);
+
+        for (int t = 1; t <= 6; ++t)
+        {
+            tick (tickMs, false);
+            EXPECT_EQ (editor->peakHold, 1.0f) << "tick " << t;
+        }
+
+        tick (tickMs, false);
+        EXPECT_LT (editor->peakHold, 1.0f) << "tick 7 reads -100 dB and the hold falls";
+
+        // The count stops once past the bound, so it can never wrap.
+        for (int t = 0; t < 1000; ++t)
+            tick (tickMs, false);
+        EXPECT_EQ (editor->quietTicks, 7);
+        EXPECT_EQ (editor->peakHold, 0.0f);
+
+        tick();
+        EXPECT_EQ (editor->quietTicks, 0);
+        EXPECT_EQ (editor->peakHold, 1.0f);
+    }
+
+    TEST_F (FaceTick, TimeStepIsMeasuredAndClamped)
+    {
+        // A scrap's age adds up the time steps, so it shows each one.
+        setLevel (1.0f);
+        testNowMs = 123456.0; // the first tick ignores what the clock says
+        editor->advanceAnimation();
+        ASSERT_TRUE (editor->scraps[0].alive);
+        EXPECT_EQ (editor->scraps[0].age, 1.0f / 60.0f);
+
+        struct Row { double gapMs; float dt; };
+        const Row rows[] = {
+            { 250.0, 0.1f },    // a busy message thread
+            { 10.0, 0.01f },
+            { 0.2, 0.001f },    // very short gaps
+            { -40.0, 0.001f },  // a clock that steps back
+            { tickMs, 1.0f / 60.0f },
+        };
+
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE (row.gapMs);
+            const float before = editor->scraps[0].age;
+            tick (row.gapMs);
+            ASSERT_TRUE (editor->scraps[0].alive);
+            EXPECT_NEAR (editor->scraps[0].age - before, row.dt, 1.0e-6f);
+        }
+    }
+
+    TEST_F (FaceTick, AJumpFromRestThrowsThreeScrapsDrawnInOrder)
+    {
+        setLevel (1.0f);
+        tick();
+
+        // Credit 16 * 1^2 * (1/60) + 3 = 3.2667: three scraps leave, 0.2667 stays.
+        EXPECT_EQ (aliveScraps(), 3);
+        EXPECT_NEAR (editor->scrapCredit, 16.0f / 60.0f, 1.0e-5f);
+
+        // The same stream replayed: six wobble draws first (the drive is up),
+        // then nine draws per scrap in field order, slots in order.
+        juce::Random replay (1234);
+        for (int k = 0; k < 6; ++k)
+            replay.nextFloat();
+
+        const float dt = 1.0f / 60.0f;
+        for (size_t slot = 0; slot < 3; ++slot)
+        {
+            SCOPED_TRACE (slot);
+            const auto& s = editor->scraps[slot];
+            ASSERT_TRUE (s.alive);
+            const float life = 0.7f + 0.6f * replay.nextFloat();
+            const float x = 76.2f + 30.5f * replay.nextFloat();
+            const float y = 238.7f + 50.8f * replay.nextFloat();
+            const float vx = -(55.0f + 110.0f * replay.nextFloat());
+            const float vy = -45.0f + 70.0f * replay.nextFloat();
+            replay.nextFloat(); // angle
+            const float spin = 7.0f * (2.0f * replay.nextFloat() - 1.0f);
+            const float size = 0.35f + 0.45f * replay.nextFloat();
+            const int image = replay.nextInt (4);
+
+            // Emitted and moved on the same tick: drag, gravity, then position.
+            const float q = std::exp (-0.8f * dt);
+            EXPECT_EQ (s.life, life);
+            EXPECT_EQ (s.spin, spin);
+            EXPECT_EQ (s.size, size);
+            EXPECT_EQ (s.image, image);
+            EXPECT_FLOAT_EQ (s.vx, q * vx);
+            EXPECT_FLOAT_EQ (s.vy, q * (vy + 70.0f * dt));
+            EXPECT_FLOAT_EQ (s.x, x + q * vx * dt);
+            EXPECT_FLOAT_EQ (s.y, y + q * (vy + 70.0f * dt) * dt);
+            EXPECT_LT (s.vx, 0.0f);
+        }
+
+        EXPECT_FALSE (editor->scraps[3].alive);
+        EXPECT_EQ (editor->random.nextInt (1 << 30), replay.nextInt (1 << 30));
+    }
+
+    TEST_F (FaceTick, ASteadyLevelTricklesScrapsAndBusySlotsOweAtMostThree)
+    {
+        setLevel (1.0f);
+        tick();
+        ASSERT_EQ (aliveScraps(), 3);
+
+        // 16 * 1^2 * (1/60) = 0.2667 a tick: 15 more ticks bring the credit to
+        // 16 * 0.2667 = 4.267, four more scraps, none of them old enough to die.
+        for (int t = 0; t < 15; ++t)
+            tick();
+        EXPECT_EQ (aliveScraps(), 7);
+        EXPECT_NEAR (editor->scrapCredit, 16.0f / 60.0f, 1.0e-4f);
+
+        // Every slot busy with a scrap that lives on: the credit stops at 3.
+        for (auto& s : editor->scraps)
+        {
+            s = {};
+            s.alive = true;
+            s.x = 100.0f;
+            s.y = 100.0f;
+            s.life = 100.0f;
+        }
+        for (int t = 0; t < 30; ++t)
+            tick();
+        EXPECT_EQ (editor->scrapCredit, 3.0f);
+
+        // A slot frees: that tick's credit 3 + 0.2667 pays for one scrap before
+        // the cap applies, leaving 2.2667.
+        editor->scraps[7].alive = false;
+        tick();
+        EXPECT_TRUE (editor->scraps[7].alive);
+        EXPECT_EQ (editor->scraps[7].age, 1.0f / 60.0f);
+        EXPECT_NEAR (editor->scrapCredit, 2.0f + 16.0f / 60.0f, 1.0e-4f);
+    }
+
+    TEST_F (FaceTick, ScrapsDieOnTheTickTheyLeaveTheFaceOrOutlive)
+    {
+        struct Row { const char* name; float x, y, vx, vy, life; bool byAge; };
+        const Row rows[] = {
+            // From the tear mouth at the fastest speed: x = 0 after about
+            // 0.577 s (76.2 = 165 (1 - e^(-0.8 t)) / 0.8), inside the shortest life.
+            { "left", 76.2f, 260.0f, -165.0f, 0.0f, 0.7f, false },
+            { "top", 100.0f, 4.0f, 0.0f, -200.0f, 1.3f, false },
+            { "right", 340.0f, 200.0f, 200.0f, 0.0f, 1.3f, false },
+            { "bottom", 100.0f, 466.0f, 0.0f, 200.0f, 1.3f, false },
+            { "age", 100.0f, 200.0f, 0.0f, 0.0f, 0.1f, true },
+        };
+
+        setLevel (0.0f);
+
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE (row.name);
+            auto& s = editor->scraps[5];
+            s = {};
+            s.alive = true;
+            s.x = row.x;
+            s.y = row.y;
+            s.vx = row.vx;
+            s.vy = row.vy;
+            s.life = row.life;
+
+            int ticks = 0;
+            while (s.alive && ticks < 200)
+            {
+                tick();
+                ++ticks;
+            }
+
+            ASSERT_FALSE (s.alive);
+            const bool inside = s.x >= 0.0f && s.y >= 0.0f && s.x < 345.0f && s.y < 470.0f;
+            EXPECT_EQ (inside, row.byAge);
+            EXPECT_EQ (s.age >= s.life, row.byAge);
+            EXPECT_LT (s.age - 1.0f / 60.0f, row.life) << "it died on the first tick past its end";
+            if (row.name == std::string ("left"))
+            {
+                EXPECT_NEAR (s.age, 0.577f, 1.0f / 60.0f);
+            }
+        }
+    }
+
+    TEST_F (FaceTick, RepaintsWhileMovingOnceMoreAtRestAndOnKnobChanges)
+    {
+        setLevel (0.0f);
+        EXPECT_EQ (repaintsOfTick(), 1u) << "the first tick always paints";
+        EXPECT_EQ (repaintsOfTick(), 0u);
+
+        setTear (80.0f);
+        EXPECT_EQ (repaintsOfTick(), 1u) << "a knob change at rest";
+        EXPECT_EQ (repaintsOfTick(), 0u) << "only on that tick";
+
+        setLevel (1.0f);
+        for (int t = 0; t < 10; ++t)
+            EXPECT_EQ (repaintsOfTick(), 1u);
+
+        // Quiet again: the hold dies within 15 ticks and the last scrap within
+        // 1.3 s. Every tick paints, up to and including the one on which the
+        // face comes to rest (it draws the face at rest); nothing after that.
+        setLevel (0.0f);
+        int t = 0;
+        while ((editor->peakHold > 0.0f || aliveScraps() > 0) && t < 200)
+        {
+            ++t;
+            ASSERT_EQ (repaintsOfTick(), 1u) << "quiet tick " << t;
+        }
+        ASSERT_EQ (editor->peakHold, 0.0f);
+        ASSERT_EQ (aliveScraps(), 0);
+        EXPECT_EQ (editor->drive, 0.0f);
+
+        for (int rest = 0; rest < 120; ++rest)
+            ASSERT_EQ (repaintsOfTick (rest % 2 == 0), 0u) << "rest tick " << rest;
+
+        setTear (80.0f); // unchanged value
+        EXPECT_EQ (repaintsOfTick(), 0u);
+    }
+
+    TEST_F (FaceTick, AtRestTheOutputsAreNeutralAndTheWobbleStandsStill)
+    {
+        setLevel (1.0f);
+        for (int t = 0; t < 60; ++t)
+            tick();
+
+        // At full drive the pupil shrinks and everything shakes within bounds.
+        EXPECT_NEAR (editor->drive, 1.0f, 1.0e-4f);
+        EXPECT_FLOAT_EQ (editor->pupilScale, 1.0f - 0.38f * editor->drive);
+        for (float phase : editor->wobblePhase)
+        {
+            EXPECT_GE (phase, 0.0f);
+            EXPECT_LT (phase, 6.2831855f);
+        }
+        EXPECT_LE (std::abs (editor->coneShiftX), 2.2f * 0.99f + 0.6f * 0.15f);
+        EXPECT_LE (std::abs (editor->tongueAngle), 0.13f);
+
+        setLevel (0.0f);
+        for (int t = 0; t < 120; ++t)
+            tick();
+
+        const std::vector<float> phases (std::begin (editor->wobblePhase), std::end (editor->wobblePhase));
+        const std::vector<float> jitters (std::begin (editor->wobbleJitter), std::end (editor->wobbleJitter));
+        juce::Random replay = editor->random;
+        tick();
+
+        EXPECT_EQ (editor->coneShiftX, 0.0f);
+        EXPECT_EQ (editor->coneShiftY, 0.0f);
+        EXPECT_EQ (editor->coneScale, 1.0f);
+        EXPECT_EQ (editor->pupilShiftX, 0.0f);
+        EXPECT_EQ (editor->pupilShiftY, 0.0f);
+        EXPECT_EQ (editor->pupilScale, 1.0f);
+        EXPECT_EQ (editor->tongueAngle, 0.0f);
+        EXPECT_EQ (std::vector<float> (std::begin (editor->wobblePhase), std::end (editor->wobblePhase)), phases);
+        EXPECT_EQ (std::vector<float> (std::begin (editor->wobbleJitter), std::end (editor->wobbleJitter)), jitters);
+        EXPECT_EQ (editor->random.nextInt (1 << 30), replay.nextInt (1 << 30)) << "no draws at rest";
+    }
+
+    TEST_F (FaceTick, RepaintsTheFaceRegionMappedOntoTheWindow)
+    {
+        struct Row { int width, height; juce::Rectangle<int> area; };
+        const Row rows[] = {
+            { 520, 520, { 0, 0, 345, 470 } },
+            { 1040, 1040, { 0, 0, 690, 940 } },
+            // s = 700 / 520: right 345 s = 464.42 and bottom 470 s = 632.69 round outward.
+            { 700, 700, { 0, 0, 465, 633 } },
+            // The design centred in a wider window, at s = 1.
+            { 800, 520, { 140, 0, 345, 470 } },
+            // Fitted 600 x 600 at x = 20, s = 600 / 520: right 20 + 398.08, bottom 542.31.
+            { 640, 600, { 20, 0, 399, 543 } },
+        };
+
+        float tear = 10.0f;
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE (row.width);
+            editor->setSize (row.width, row.height);
+            setTear (tear += 10.0f); // a knob change forces a repaint at rest
+            EXPECT_EQ (repaintsOfTick(), 1u);
+            EXPECT_EQ (probe->lastArea, row.area);
+        }
+    }
+
+    TEST_F (FaceTick, ATickAllocatesNothing)
+    {
+        setLevel (1.0f);
+        tick();
+
+        claptest::ProbeCounts counts;
+        {
+            claptest::AudioThreadProbe heap;
+            for (int t = 0; t < 120; ++t)
+                tick();
+            counts = heap.counts();
+        }
+        EXPECT_GT (aliveScraps(), 0);
+        EXPECT_EQ (counts.heapCalls, 0);
+        EXPECT_EQ (counts.mutexLocks, 0);
+    }
+}
