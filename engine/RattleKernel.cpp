@@ -53,16 +53,30 @@ namespace
 
     inline Vec lowHalves (Vec a, Vec b) noexcept { return __builtin_shuffle (a, b, Mask { 0, 1, 4, 5 }); }
     inline Vec swapHalves (Vec a) noexcept { return __builtin_shuffle (a, Mask { 2, 3, 0, 1 }); }
+    inline Vec interleaveLow (Vec a, Vec b) noexcept { return __builtin_shuffle (a, b, Mask { 0, 4, 1, 5 }); }
+    inline Vec interleaveHigh (Vec a, Vec b) noexcept { return __builtin_shuffle (a, b, Mask { 2, 6, 3, 7 }); }
 
-    // The kernel body, inlined into each of the builds below. Coefficients
-    // are read from the lanes in place (the sample stores may alias them, so
-    // they stay memory operands and leave the registers to the running
-    // values); running values live in locals for the block.
+    // The kernel's constants, read from memory like the coefficients.
+    struct alignas (16) Constants
+    {
+        Mask absMask;
+        Vec one, minusOne, compLow, compHigh, silence, blendSpan;
+    };
+
+    const Constants kernelConstants {
+        Mask { 0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff },
+        splat (1.0f), splat (-1.0f), splat (0.25f), splat (2.0f), splat (1e-12f), splat (0.1f)
+    };
+
+    // The kernel body, inlined into each of the builds below. Running values
+    // live in locals (registers) for the block; coefficients and constants
+    // are read in place.
     template <bool stereo>
     __attribute__ ((always_inline)) inline
     void runLanes (Lanes& lanes, float* const out0, float* const out1, int numSamples) noexcept
     {
-        const Lanes& k = lanes;
+        const Lanes* coefficients = &lanes;
+        const Constants* constants = &kernelConstants;
 
         Vec envelope   = lanes.envelope;
         Vec hangover   = lanes.hangover;
@@ -75,45 +89,45 @@ namespace
         Vec highPassS1 = lanes.highPassS1;
         Vec highPassS2 = lanes.highPassS2;
 
-        const Vec zero = splat (0.0f), one = splat (1.0f);
-        const Vec minusOne = splat (-1.0f);
-        const Vec compLow = splat (0.25f), compHigh = splat (2.0f);
-        const Vec silence = splat (1e-12f), blendSpan = splat (0.1f);
+        const Vec zero = splat (0.0f);
+        bool closed = ! anyOfTwo (hangover != zero);   // both channels' hangover at 0
 
         // Each chunk takes two passes. The first runs every recurrence and
-        // keeps what the output needs; the second works out the output of
-        // the open samples, which depends on nothing of the sample before,
-        // so its divisions and square roots overlap from sample to sample
-        // instead of holding up the recurrences. Closed samples pass their
-        // input, which is already in place.
+        // keeps, for each open sample, what its output needs; the second
+        // works those outputs out two samples to a vector, lanes
+        // { channel 0 of one, of the next, channel 1 of one, of the next }.
+        // They depend on nothing of the sample before, so their divisions
+        // and square roots overlap instead of holding up the recurrences.
+        // Closed samples pass their input, which is already in place.
         constexpr int chunkSize = 32;
-        Vec keptHangover[chunkSize], keptCross[chunkSize], keptPowers[chunkSize], keptY[chunkSize];
+        int keptFrame[chunkSize];
+        Vec keptHangover[chunkSize], keptCross[chunkSize], keptPowers[chunkSize], keptBand[chunkSize], keptX[chunkSize];
 
         for (int start = 0; start < numSamples; start += chunkSize)
         {
             const int n = numSamples - start < chunkSize ? numSamples - start : chunkSize;
             float* const chunk0 = out0 + start;
             float* const chunk1 = stereo ? out1 + start : nullptr;
-            bool anyOpen = false;
+            int numKept = 0;
 
             for (int i = 0; i < n; ++i)
             {
+                // The coefficients are read from memory as operands of the
+                // arithmetic: the empty asm hides where the pointer points,
+                // so the compiler cannot hoist them into registers, which
+                // then stay free for the running values (a running value
+                // kept on the stack adds a store and a load to its
+                // recurrence).
+                __asm__ ("" : "+r" (coefficients), "+r" (constants));
+                const Lanes& k = *coefficients;
+                const Vec one = constants->one, minusOne = constants->minusOne;
+
                 const float x0 = chunk0[i];
                 const Vec x = Vec { x0, stereo ? chunk1[i] : x0, 0.0f, 0.0f };
 
                 // Envelope follower: fast attack, slower release.
-                const Vec a = absOf (x);
+                const Vec a = (Vec) ((Mask) x & constants->absMask);
                 envelope = (a - envelope) * select (a > envelope, k.attack, k.release) + envelope;
-
-                // Relative excess over the threshold opens the hangover, which
-                // holds its peak and otherwise decays. Below the threshold the
-                // excess is 0 and the division is skipped.
-                const Mask above = envelope > k.threshold;
-                Vec excess = zero;
-                if (anyOfTwo (above))
-                    excess = select (above, (envelope - k.threshold) / k.threshold, zero);
-                excess = minOf (excess, one);
-                hangover = select (excess > hangover, excess, hangover * k.hangCoef);
 
                 // Hard clip, then the band between the two one-pole low-passes.
                 const Vec d = clampTo (x * k.drive, minusOne, one);
@@ -121,10 +135,27 @@ namespace
                 lp320  = (lp4200 - lp320) * k.coef320 + lp320;
                 const Vec band = lp4200 - lp320;
 
-                // Below the floor the rattle is inaudible: close the channel.
-                const Mask gated = k.gateFloor > hangover;
-                hangover = select (gated, zero, hangover);
-                const Vec wet = select (gated, zero, (band * k.wetGain) * hangover);
+                // Relative excess over the threshold opens the hangover, which
+                // holds its peak and otherwise decays; below the floor the
+                // rattle is inaudible and the channel closes. While both
+                // channels are closed and neither envelope is above its
+                // threshold, all of this leaves the hangover at 0 (the excess
+                // is 0, 0 times the decay is 0, and the gate keeps 0), so it
+                // is skipped; the rattle copy is not needed then either.
+                const Mask above = envelope > k.threshold;
+                const bool rising = anyOfTwo (above);
+
+                if (rising || ! closed)
+                {
+                    Vec excess = zero;
+                    if (rising)
+                        excess = select (above, (envelope - k.threshold) / k.threshold, zero);
+                    excess = minOf (excess, one);
+                    hangover = select (excess > hangover, excess, hangover * k.hangCoef);
+
+                    hangover = select (k.gateFloor > hangover, zero, hangover);
+                    closed = ! anyOfTwo (hangover != zero);
+                }
 
                 // K-weighting of { x0, x1, band0, band1 }: the dry and wet
                 // filters of both channels in one vector.
@@ -141,40 +172,55 @@ namespace
                 crossPower = (swapHalves (kw) * kw - crossPower) * k.powerCoef + crossPower;
                 powers = (kw * kw - powers) * k.powerCoef + powers;
 
-                keptHangover[i] = hangover;
-                keptCross[i] = crossPower;
-                keptPowers[i] = powers;
-                keptY[i] = x + wet;
-                anyOpen = anyOpen || anyOfTwo (hangover != zero);
+                // What the second pass needs, for open samples only.
+                if (! closed)
+                {
+                    keptFrame[numKept] = i;
+                    keptHangover[numKept] = hangover;
+                    keptCross[numKept] = crossPower;
+                    keptPowers[numKept] = powers;
+                    keptBand[numKept] = band;
+                    keptX[numKept] = x;
+                    ++numKept;
+                }
             }
 
-            if (! anyOpen)
+            if (numKept == 0)
                 continue;
 
-            for (int i = 0; i < n; ++i)
+            // Per-channel coefficients in the two-sample layout.
+            const Vec wetGain = interleaveLow (coefficients->wetGain, coefficients->wetGain);
+            const Vec one = constants->one, compLow = constants->compLow, compHigh = constants->compHigh;
+            const Vec silence = constants->silence, blendSpan = constants->blendSpan;
+
+            for (int e = 0; e < numKept; e += 2)
             {
-                const Vec h = keptHangover[i];
-                const Mask open = h != zero;
+                // An odd last one goes with itself.
+                const int f = e + 1 < numKept ? e + 1 : e;
 
-                // A closed channel passes its input bit for bit.
-                if (! anyOfTwo (open))
-                    continue;
+                const Vec h = interleaveLow (keptHangover[e], keptHangover[f]);
+                const Vec cross = interleaveLow (keptCross[e], keptCross[f]);
+                const Vec dryPower = interleaveLow (keptPowers[e], keptPowers[f]);
+                const Vec wetPower = interleaveHigh (keptPowers[e], keptPowers[f]);
 
-                const Vec p = keptPowers[i];
-                const Vec g = h * k.wetGain;
-                const Vec w = ((g + g) * keptCross[i] + p) + (g * g) * swapHalves (p);
+                const Vec g = h * wetGain;
+                const Vec w = ((g + g) * cross + dryPower) + (g * g) * wetPower;
+                const Vec comp = select (w > silence, clampTo (sqrtOf (dryPower / w), compLow, compHigh), one);
+                const Vec blend = minOf (h / blendSpan, one);
 
-                // One division for dryPower / W (lanes 0, 1) and for
-                // hangover / 0.1 (lanes 2, 3).
-                const Vec q = lowHalves (p, h) / lowHalves (w, blendSpan);
-                const Vec comp = select (w > silence, clampTo (sqrtOf (q), compLow, compHigh), one);
-                const Vec blend = minOf (swapHalves (q), one);
-                const Vec scaled = (blend * (comp - one) + one) * keptY[i];
+                // The rattle copy is added where the channel is open; a
+                // closed channel passes its input bit for bit.
+                const Vec x = interleaveLow (keptX[e], keptX[f]);
+                const Vec y = x + (interleaveLow (keptBand[e], keptBand[f]) * wetGain) * h;
+                const Vec out = select (h != zero, (blend * (comp - one) + one) * y, x);
 
-                if (open[0] != 0)
-                    chunk0[i] = scaled[0];
-                if (stereo && open[1] != 0)
-                    chunk1[i] = scaled[1];
+                chunk0[keptFrame[e]] = out[0];
+                chunk0[keptFrame[f]] = out[1];
+                if (stereo)
+                {
+                    chunk1[keptFrame[e]] = out[2];
+                    chunk1[keptFrame[f]] = out[3];
+                }
             }
         }
 
