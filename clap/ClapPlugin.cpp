@@ -340,21 +340,20 @@ namespace brak::clap
         for (int ch = 0; ch < numIns; ++ch)
             ins[ch] = ch < hostIns ? p.audio_inputs[0].data32[ch] : nullptr;
 
-        for (int ch = 0; ch < numOuts; ++ch)
-            outs[ch] = nullptr;
+        const bool hasOutput = p.audio_outputs_count > 0 && p.audio_outputs != nullptr && p.audio_outputs[0].data32 != nullptr;
+        const int hostOuts = hasOutput ? (int) p.audio_outputs[0].channel_count : 0;
 
-        if (p.audio_outputs_count > 0 && p.audio_outputs != nullptr && p.audio_outputs[0].data32 != nullptr)
+        for (int ch = 0; ch < numOuts; ++ch)
+            outs[ch] = ch < hostOuts ? p.audio_outputs[0].data32[ch] : nullptr;
+
+        if (hasOutput)
         {
             auto& port = p.audio_outputs[0];
             port.constant_mask = 0;
 
-            for (int ch = 0; ch < (int) port.channel_count; ++ch)
-            {
-                if (ch < numOuts)
-                    outs[ch] = port.data32[ch];
-                else if (port.data32[ch] != nullptr) // more channels than the layout: silence
+            for (int ch = numOuts; ch < hostOuts; ++ch)
+                if (port.data32[ch] != nullptr) // more channels than the layout: silence
                     std::fill (port.data32[ch], port.data32[ch] + numSamples, 0.0f);
-            }
         }
 
         // Channels the host did not hand over are processed in spare memory.

@@ -116,8 +116,8 @@ void BrakProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
 
     if (numSamples > 0)
     {
-        RattleKernel::run (lanes, buffer.getWritePointer (0),
-                           second != nullptr ? buffer.getWritePointer (1) : nullptr, numSamples);
+        float* const* const samples = buffer.getArrayOfWritePointers();
+        RattleKernel::run (lanes, samples[0], second != nullptr ? samples[1] : nullptr, numSamples);
         RattleKernel::storeRunning (lanes, channels[0], second);
 
         // A non-finite sample from the host would otherwise leave the

@@ -67,29 +67,6 @@ float ChannelState::onePoleCoef (float frequency) const noexcept
     return clampUnit (c);
 }
 
-bool ChannelState::setParameters (float newTear, float newHang) noexcept
-{
-    newTear = clampUnit (newTear);
-    newHang = clampUnit (newHang);
-    bool changed = false;
-
-    if (newTear != tear)
-    {
-        tear = newTear;
-        update();
-        changed = true;
-    }
-
-    if (newHang != hang)
-    {
-        hang = newHang;
-        update();
-        changed = true;
-    }
-
-    return changed;
-}
-
 void ChannelState::reset() noexcept
 {
     envelope = hangover = lp4200 = lp320 = 0.0f;

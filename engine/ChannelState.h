@@ -43,8 +43,32 @@ struct ChannelState
 
     // Called once per block before the first sample: clamps to 0..1 and
     // recomputes only what changed, so an unchanged block costs two compares.
-    // Returns true when it recomputed the coefficients.
-    bool setParameters (float newTear, float newHang) noexcept;
+    // Returns true when it recomputed the coefficients. Inline: it runs on
+    // every block.
+    bool setParameters (float newTear, float newHang) noexcept
+    {
+        // Clamped to 0..1: 0 when below 0, else the smaller of 1 and the
+        // value as std::min (1, value) gives it (a NaN becomes 1).
+        newTear = newTear < 0.0f ? 0.0f : (newTear < 1.0f ? newTear : 1.0f);
+        newHang = newHang < 0.0f ? 0.0f : (newHang < 1.0f ? newHang : 1.0f);
+        bool changed = false;
+
+        if (newTear != tear)
+        {
+            tear = newTear;
+            update();
+            changed = true;
+        }
+
+        if (newHang != hang)
+        {
+            hang = newHang;
+            update();
+            changed = true;
+        }
+
+        return changed;
+    }
 
     // Zeroes the running values; coefficients, rate and parameters stay.
     void reset() noexcept;

@@ -1,6 +1,8 @@
 #include "RattleKernel.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE__) || defined(_M_X64)
  #include <immintrin.h>
@@ -52,6 +54,7 @@ namespace
     }
 
     inline Vec lowHalves (Vec a, Vec b) noexcept { return __builtin_shuffle (a, b, Mask { 0, 1, 4, 5 }); }
+    inline Vec highHalves (Vec a, Vec b) noexcept { return __builtin_shuffle (a, b, Mask { 2, 3, 6, 7 }); }
     inline Vec swapHalves (Vec a) noexcept { return __builtin_shuffle (a, Mask { 2, 3, 0, 1 }); }
     inline Vec interleaveLow (Vec a, Vec b) noexcept { return __builtin_shuffle (a, b, Mask { 0, 4, 1, 5 }); }
     inline Vec interleaveHigh (Vec a, Vec b) noexcept { return __builtin_shuffle (a, b, Mask { 2, 6, 3, 7 }); }
@@ -331,42 +334,68 @@ void RattleKernel::zeroRunning (Lanes& l) noexcept
 
 void RattleKernel::storeRunning (const Lanes& l, ChannelState& a, ChannelState* b) noexcept
 {
-    const auto storeLane = [&l] (ChannelState& c, int lane)
-    {
-        c.envelope = l.envelope[lane];
-        c.hangover = l.hangover[lane];
-        c.lp4200 = l.lp4200[lane];
-        c.lp320 = l.lp320[lane];
-        c.dryPower = l.powers[lane];
-        c.crossPower = l.crossPower[lane];
-        c.wetPower = l.powers[lane + 2];
-        c.dryK.shelfS1 = l.shelfS1[lane];
-        c.dryK.shelfS2 = l.shelfS2[lane];
-        c.dryK.highPassS1 = l.highPassS1[lane];
-        c.dryK.highPassS2 = l.highPassS2[lane];
-        c.wetK.shelfS1 = l.shelfS1[lane + 2];
-        c.wetK.shelfS2 = l.shelfS2[lane + 2];
-        c.wetK.highPassS1 = l.highPassS1[lane + 2];
-        c.wetK.highPassS2 = l.highPassS2[lane + 2];
-    };
+    // The channel state keeps envelope..lp320, dryPower..wetPower and each
+    // filter's four states side by side, so the lanes go back transposed,
+    // a row at a time.
+    static_assert (offsetof (ChannelState, hangover) == offsetof (ChannelState, envelope) + 4
+                   && offsetof (ChannelState, lp4200) == offsetof (ChannelState, envelope) + 8
+                   && offsetof (ChannelState, lp320) == offsetof (ChannelState, envelope) + 12
+                   && offsetof (ChannelState, crossPower) == offsetof (ChannelState, dryPower) + 4
+                   && offsetof (ChannelState, wetPower) == offsetof (ChannelState, dryPower) + 8
+                   && offsetof (KFilter, shelfS2) == offsetof (KFilter, shelfS1) + 4
+                   && offsetof (KFilter, highPassS1) == offsetof (KFilter, shelfS1) + 8
+                   && offsetof (KFilter, highPassS2) == offsetof (KFilter, shelfS1) + 12,
+                   "running values side by side");
 
-    storeLane (a, 0);
+    // Written into the object's bytes at a field's offset (the channel
+    // state is trivially copyable and standard-layout).
+    const auto put = [] (ChannelState& c, size_t offset, Vec v, size_t count)
+    {
+        std::memcpy (reinterpret_cast<char*> (&c) + offset, &v, count * sizeof (float));
+    };
+    constexpr size_t envelopeAt = offsetof (ChannelState, envelope);
+    constexpr size_t dryPowerAt = offsetof (ChannelState, dryPower);
+    constexpr size_t dryStatesAt = offsetof (ChannelState, dryK) + offsetof (KFilter, shelfS1);
+    constexpr size_t wetStatesAt = offsetof (ChannelState, wetK) + offsetof (KFilter, shelfS1);
+
+    // { envelope, hangover, lp4200, lp320 } of each channel.
+    const Vec eh = interleaveLow (l.envelope, l.hangover);   // e0 h0 e1 h1
+    const Vec lp = interleaveLow (l.lp4200, l.lp320);        // a0 b0 a1 b1
+    // { dryPower, crossPower } of each channel, then wetPower.
+    const Vec dc = interleaveLow (l.powers, l.crossPower);   // d0 c0 d1 c1
+    // The filter states of { dry 0, dry 1, wet 0, wet 1 }, one row each.
+    const Vec s12lo = interleaveLow (l.shelfS1, l.shelfS2), s12hi = interleaveHigh (l.shelfS1, l.shelfS2);
+    const Vec h12lo = interleaveLow (l.highPassS1, l.highPassS2), h12hi = interleaveHigh (l.highPassS1, l.highPassS2);
+
+    put (a, envelopeAt, lowHalves (eh, lp), 4);
+    put (a, dryPowerAt, dc, 2);
+    a.wetPower = l.powers[2];
+    put (a, dryStatesAt, lowHalves (s12lo, h12lo), 4);
+    put (a, wetStatesAt, lowHalves (s12hi, h12hi), 4);
+
     if (b != nullptr)
-        storeLane (*b, 1);
+    {
+        put (*b, envelopeAt, highHalves (eh, lp), 4);
+        put (*b, dryPowerAt, highHalves (dc, dc), 2);
+        b->wetPower = l.powers[3];
+        put (*b, dryStatesAt, highHalves (s12lo, h12lo), 4);
+        put (*b, wetStatesAt, highHalves (s12hi, h12hi), 4);
+    }
 }
 
 unsigned RattleKernel::nonFiniteLanes (const Lanes& l) noexcept
 {
-    const Vec infinity = splat (__builtin_huge_valf());
-    const auto finite = [&] (Vec v) { return absOf (v) < infinity; };   // false for inf and NaN
+    // v - v is 0 for a finite v and NaN for an infinity or a NaN; a NaN
+    // anywhere in a sum of those makes the sum NaN.
+    const auto nanUnlessFinite = [] (Vec v) { return v - v; };
 
-    const Mask perChannel = finite (l.envelope) & finite (l.hangover) & finite (l.lp4200)
-                          & finite (l.lp320) & finite (l.crossPower);
-    const Mask filterLanes = finite (l.powers) & finite (l.shelfS1) & finite (l.shelfS2)
-                           & finite (l.highPassS1) & finite (l.highPassS2);
-    const Mask ok = perChannel & filterLanes & __builtin_shuffle (filterLanes, Mask { 2, 3, 0, 1 });
+    const Vec perChannel = nanUnlessFinite (l.envelope) + nanUnlessFinite (l.hangover) + nanUnlessFinite (l.lp4200)
+                         + nanUnlessFinite (l.lp320) + nanUnlessFinite (l.crossPower);
+    const Vec filterLanes = nanUnlessFinite (l.powers) + nanUnlessFinite (l.shelfS1) + nanUnlessFinite (l.shelfS2)
+                          + nanUnlessFinite (l.highPassS1) + nanUnlessFinite (l.highPassS2);
+    const Vec all = perChannel + (filterLanes + swapHalves (filterLanes));   // lanes 0, 1: { dry, wet } of each channel
 
-    return (ok[0] == 0 ? 1u : 0u) | (ok[1] == 0 ? 2u : 0u);
+    return (all[0] != all[0] ? 1u : 0u) | (all[1] != all[1] ? 2u : 0u);
 }
 
 void RattleKernel::run (Lanes& lanes, float* first, float* second, int numSamples) noexcept
