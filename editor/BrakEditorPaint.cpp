@@ -76,8 +76,14 @@ void BrakEditor::paintFace (juce::Graphics& g)
                                                              s * coneArea.getX() + ox + s * coneArea.getWidth() / 2.0f,
                                                              s * coneArea.getY() + oy + s * coneArea.getHeight() / 2.0f)
                                    .translated (s * coneShiftX, s * coneShiftY);
+    // Each animation tick repaints the face region alone, so the layers that
+    // move are clipped to it: whatever they drew beyond it (a long tongue
+    // swung low, a scrap overhanging the edge) would stay on screen.
+    const auto faceRegion = getFaceRegionBounds();
+
     {
         juce::Graphics::ScopedSaveState coneGroup (g);
+        g.reduceClipRegion (faceRegion);
         g.addTransform (coneTransform);
 
         if (warpOn && cacheMatches (coneWarp, coneImage, amount))
@@ -116,6 +122,9 @@ void BrakEditor::paintFace (juce::Graphics& g)
 
     if (auto* front = presentImage (kit, "front"))
         front->draw (g, design, d, stretch);
+
+    juce::Graphics::ScopedSaveState scrapsInFace (g);
+    g.reduceClipRegion (faceRegion);
 
     for (const auto& scrap : scraps)
     {
