@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BrakProcessor.h"
+#include "SparseImageDraw.h"
 
 #include <EditorBase.h>
 #include <Knob.h>
@@ -169,6 +170,12 @@ public:
 
     WarpMap warpMap;
 
+    // Where the cone picture being drawn (plain or warped) and the front have
+    // pixels to show.
+    ImageCoverage coneCoverage;
+    ImageCoverage frontCoverage;
+    ImageCoverage panelWarpCoverage;
+
     Animator animator;
 
 private:
@@ -182,6 +189,9 @@ private:
     void buildWarpMap (float amount, float d, juce::Rectangle<int> pixels);
 
     void paintFace (juce::Graphics&);
+    juce::Rectangle<int> panelAreaHiddenByWarp (juce::Graphics&);
+    void drawLayer (juce::Graphics&, const juce::Image&, juce::Rectangle<float> area,
+                    ImageCoverage&, float version);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrakEditor)
 };

@@ -24,9 +24,26 @@ float BrakEditor::tongueStretch (float hang)
 
 void BrakEditor::paint (juce::Graphics& g)
 {
-    qw::EditorBase::paint (g);
+    const bool face = hasFaceArt();
 
-    if (hasFaceArt())
+    if (face && skipHiddenWork)
+    {
+        // The warped panel region is drawn over the panel as an opaque copy;
+        // what the base would paint under it cannot show.
+        juce::Graphics::ScopedSaveState state (g);
+        const auto hidden = panelAreaHiddenByWarp (g);
+
+        if (! hidden.isEmpty())
+            g.excludeClipRegion (hidden);
+
+        qw::EditorBase::paint (g);
+    }
+    else
+    {
+        qw::EditorBase::paint (g);
+    }
+
+    if (face)
         paintFace (g);
 }
 
@@ -44,6 +61,68 @@ namespace
     {
         return cache.image.isValid() && source.isValid() && cache.source == &source && cache.amount == amount;
     }
+}
+
+// The part of the window (component pixels) that the warped panel region
+// will cover with opaque pixels copied one for one, while the base's panel is
+// copied one for one too (so that leaving part of it out changes no other
+// pixel of it); empty when that is not so. It brings the warp caches up to
+// date, as paint does next.
+juce::Rectangle<int> BrakEditor::panelAreaHiddenByWarp (juce::Graphics& g)
+{
+    if (mouthPoints.empty() || ripArea.getWidth() <= 0.0f || ripArea.getHeight() <= 0.0f)
+        return {};
+
+    const float d = kit.getDisplayScale (g);
+    const float amount = ripAmount (tearValue());
+    const auto& panelImage = kit.panel->getImageForScale (d);
+    warpLayer (panelWarp, panelImage, amount);
+    warpLayer (coneWarp, kit.findImage ("cone")->getImageForScale (d), amount);
+
+    if (! cacheMatches (panelWarp, panelImage, amount))
+        return {};
+
+    panelWarpCoverage.update (panelWarp.image, panelWarp.amount);
+
+    const auto target = designToComponent (panelWarp.area);
+    const auto design = getDesignBounds().toFloat();
+
+    if (! panelWarpCoverage.opaque
+        || getPixelCopyArea (g, panelWarp.image, stretch.getTransformToFit (panelWarp.image.getBounds().toFloat(), target)).isEmpty()
+        || getPixelCopyArea (g, panelImage, stretch.getTransformToFit (panelImage.getBounds().toFloat(), design)).isEmpty())
+        return {};
+
+    // A pixel in from each edge, so that rounding never leaves one undrawn.
+    const int left = (int) std::ceil (target.getX()) + 1;
+    const int top = (int) std::ceil (target.getY()) + 1;
+    const int right = (int) std::floor (target.getRight()) - 1;
+    const int bottom = (int) std::floor (target.getBottom()) - 1;
+
+    if (right <= left || bottom <= top)
+        return {};
+
+    return { left, top, right - left, bottom - top };
+}
+
+// Draws a whole layer picture stretched into area, as juce::Graphics::drawImage
+// does. With skipHiddenWork the pixels that the picture leaves as they are
+// (its fully transparent margins and holes) are not visited; version tells a
+// warped picture, rewritten in place, from its earlier contents.
+void BrakEditor::drawLayer (juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area,
+                            ImageCoverage& coverage, float version)
+{
+    if (image.isNull() || area.getWidth() <= 0.0f || area.getHeight() <= 0.0f)
+        return;
+
+    if (skipHiddenWork)
+    {
+        coverage.update (image, version);
+
+        if (drawImageSkippingClearPixels (g, image, stretch.getTransformToFit (image.getBounds().toFloat(), area), coverage))
+            return;
+    }
+
+    g.drawImage (image, area, stretch);
 }
 
 void BrakEditor::paintFace (juce::Graphics& g)
@@ -87,9 +166,9 @@ void BrakEditor::paintFace (juce::Graphics& g)
         g.addTransform (coneTransform);
 
         if (warpOn && cacheMatches (coneWarp, coneImage, amount))
-            g.drawImage (coneWarp.image, designToComponent (coneWarp.area), stretch);
+            drawLayer (g, coneWarp.image, designToComponent (coneWarp.area), coneCoverage, coneWarp.amount);
         else
-            cone->draw (g, design, d, stretch);
+            drawLayer (g, coneImage, design, coneCoverage, -1.0f);
 
         if (auto* pupil = presentImage (kit, "pupil"))
         {
@@ -121,7 +200,7 @@ void BrakEditor::paintFace (juce::Graphics& g)
     }
 
     if (auto* front = presentImage (kit, "front"))
-        front->draw (g, design, d, stretch);
+        drawLayer (g, front->getImageForScale (d), design, frontCoverage, -1.0f);
 
     juce::Graphics::ScopedSaveState scrapsInFace (g);
     g.reduceClipRegion (faceRegion);

@@ -80,9 +80,15 @@ TEST (FacePaint, SkippingHiddenWorkDrawsThePlainPicture)
             {
                 editor.setSize (c.width, c.height);
 
-                for (const bool clipped : { false, true })
+                // The whole window, the face region a tick repaints, and that
+                // region together with a knob's, as one paint may get them.
+                juce::RectangleList<int> faceAndKnob (faceRegion (editor));
+                faceAndKnob.add (editor.tearKnob.getBounds());
+                faceAndKnob.add (editor.hangKnob.getBounds().translated (7, -30));
+
+                for (const auto& clip : { juce::RectangleList<int>(), juce::RectangleList<int> (faceRegion (editor)), faceAndKnob })
                 {
-                    const auto clip = clipped ? faceRegion (editor) : juce::Rectangle<int>();
+                    const bool clipped = ! clip.isEmpty();
                     editor.skipHiddenWork = false;
                     const auto plain = render (editor, c.physicalScale, clip);
                     editor.skipHiddenWork = true;

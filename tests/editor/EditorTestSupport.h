@@ -119,7 +119,7 @@ inline juce::Image makeCanvas (int width, int height)
 /** Paints the editor alone (no children) at its size, scaled by
     physicalScale, with the clip reduced to clip (in component pixels) when it
     is not empty. */
-inline juce::Image render (BrakEditor& editor, float physicalScale = 1.0f, juce::Rectangle<int> clip = {})
+inline juce::Image render (BrakEditor& editor, float physicalScale = 1.0f, const juce::RectangleList<int>& clip = {})
 {
     auto canvas = makeCanvas (juce::roundToInt ((float) editor.getWidth() * physicalScale),
                               juce::roundToInt ((float) editor.getHeight() * physicalScale));
