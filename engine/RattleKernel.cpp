@@ -17,8 +17,8 @@ namespace
 
     inline Vec splat (float v) noexcept { return Vec { v, v, v, v }; }
 
-    // Per-channel fields go to lanes { 0, 1 } and again to { 2, 3 }, so the
-    // unused lanes repeat the work of the real ones on finite numbers.
+    // Per-channel fields go to lanes { 0, 1 } and again to { 2, 3 }: the
+    // unused lanes then run on finite numbers (nothing reads them).
     inline Vec pair (float a, float b) noexcept { return Vec { a, b, a, b }; }
     inline Vec quad (float a, float b, float c, float d) noexcept { return Vec { a, b, c, d }; }
 
@@ -27,7 +27,13 @@ namespace
     // (lo when below lo, else the smaller of hi and the value).
     inline Vec select (Mask m, Vec a, Vec b) noexcept { return m ? a : b; }
     inline Vec minOf (Vec a, Vec b) noexcept { return select (b < a, b, a); }
-    inline Vec clampTo (Vec v, Vec lo, Vec hi) noexcept { return select (v < lo, lo, minOf (hi, v)); }
+    // For lo < hi, v < lo exactly when minOf (hi, v) < lo (a NaN becomes hi
+    // either way), so the clamp tests the smaller value: a max instruction.
+    inline Vec clampTo (Vec v, Vec lo, Vec hi) noexcept
+    {
+        const Vec m = minOf (hi, v);
+        return select (m < lo, lo, m);
+    }
 
     inline Vec absOf (Vec v) noexcept
     {
@@ -50,6 +56,15 @@ namespace
         return (_mm_movemask_ps ((__m128) m) & 3) != 0;
        #else
         return (m[0] | m[1]) != 0;
+       #endif
+    }
+
+    inline bool anyOfFour (Mask m) noexcept
+    {
+       #if defined(__SSE__) || defined(_M_X64)
+        return _mm_movemask_ps ((__m128) m) != 0;
+       #else
+        return (m[0] | m[1] | m[2] | m[3]) != 0;
        #endif
     }
 
@@ -152,7 +167,17 @@ namespace
                 {
                     Vec excess = zero;
                     if (rising)
-                        excess = select (above, (envelope - k.threshold) / k.threshold, zero);
+                    {
+                        // Where the envelope is at least twice the threshold
+                        // the quotient is at least 1 and the excess is 1, so
+                        // the division is needed only where it is closer.
+                        const Vec over = envelope - k.threshold;
+                        const Mask full = above & (over >= k.threshold);
+                        if (anyOfTwo (above & ~full))
+                            excess = select (above, over / k.threshold, zero);
+                        else
+                            excess = select (full, one, zero);
+                    }
                     excess = minOf (excess, one);
                     hangover = select (excess > hangover, excess, hangover * k.hangCoef);
 
@@ -209,20 +234,41 @@ namespace
                 const Vec g = h * wetGain;
                 const Vec w = ((g + g) * cross + dryPower) + (g * g) * wetPower;
                 const Vec comp = select (w > silence, clampTo (sqrtOf (dryPower / w), compLow, compHigh), one);
-                const Vec blend = minOf (h / blendSpan, one);
+                const Mask open = h != zero;
+
+                // A hangover of at least 0.1 gives a quotient of at least 1:
+                // the blend is 1 without the division.
+                Vec blend = one;
+                if (anyOfFour (open & (h < blendSpan)))
+                    blend = minOf (h / blendSpan, one);
 
                 // The rattle copy is added where the channel is open; a
                 // closed channel passes its input bit for bit.
                 const Vec x = interleaveLow (keptX[e], keptX[f]);
                 const Vec y = x + (interleaveLow (keptBand[e], keptBand[f]) * wetGain) * h;
-                const Vec out = select (h != zero, (blend * (comp - one) + one) * y, x);
+                const Vec out = select (open, (blend * (comp - one) + one) * y, x);
 
-                chunk0[keptFrame[e]] = out[0];
-                chunk0[keptFrame[f]] = out[1];
-                if (stereo)
+                const int frameE = keptFrame[e], frameF = keptFrame[f];
+
+                if (frameF == frameE + 1)
                 {
-                    chunk1[keptFrame[e]] = out[2];
-                    chunk1[keptFrame[f]] = out[3];
+                    // Two samples in a row: one store per channel.
+                    std::memcpy (chunk0 + frameE, &out, 2 * sizeof (float));
+                    if (stereo)
+                    {
+                        const Vec second = swapHalves (out);
+                        std::memcpy (chunk1 + frameE, &second, 2 * sizeof (float));
+                    }
+                }
+                else
+                {
+                    chunk0[frameE] = out[0];
+                    chunk0[frameF] = out[1];
+                    if (stereo)
+                    {
+                        chunk1[frameE] = out[2];
+                        chunk1[frameF] = out[3];
+                    }
                 }
             }
         }
