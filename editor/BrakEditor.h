@@ -157,15 +157,16 @@ public:
     bool skipHiddenWork = true;
 
     /** The inverse map of the warp for one amount, display scale and pixel
-        region, shared by both layers: for each destination pixel (column by
-        column) the upper source row and the blend weight. */
+        region, shared by both layers: for each destination pixel of the
+        region, row by row, the upper source row's offset in the region
+        (above the low 8 bits) and the weight of the row below it (the low 8
+        bits). */
     struct WarpMap
     {
         float amount = -1.0f;
         float pixelsPerDesignPixel = 0.0f;
         juce::Rectangle<int> pixels;
-        std::vector<int> sourceRow;
-        std::vector<std::uint8_t> weight;
+        std::vector<std::uint32_t> entries;
     };
 
     WarpMap warpMap;

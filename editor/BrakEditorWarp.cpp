@@ -125,8 +125,7 @@ void BrakEditor::buildWarpMap (float amount, float d, juce::Rectangle<int> pixel
     const int columns = pixels.getWidth(), rows = pixels.getHeight();
     const int lastRow = y0 + rows - 1;
 
-    warpMap.sourceRow.resize ((size_t) columns * (size_t) rows);
-    warpMap.weight.resize ((size_t) columns * (size_t) rows);
+    warpMap.entries.resize ((size_t) columns * (size_t) rows);
 
     std::vector<float> table ((size_t) rows);
 
@@ -137,14 +136,21 @@ void BrakEditor::buildWarpMap (float amount, float d, juce::Rectangle<int> pixel
         const auto column = ripColumnAt (columnX);
 
         // Forward map: where the content of each source row lands, in pixel
-        // centres. Where the fade is 0 or the amount is 1 nothing moves, and
-        // the law's result (a signed zero) is not worth computing.
+        // centres. Where the fade is 0 or the amount is 1 nothing moves, nor
+        // a design pixel or more beyond the end of either fall, and the law's
+        // result there (a signed zero) is not worth computing.
         const bool still = column.fade == 0.0f || amount == 1.0f;
+        const bool banded = column.halfHeight >= 0.001f && std::isfinite (column.halfHeight);
+        const float reachAbove = column.halfHeight + ripFall[0] + 1.0f;
+        const float reachBelow = column.halfHeight + ripFall[1] + 1.0f;
 
         for (int j = 0; j < rows; ++j)
         {
             const float yc = (float) (y0 + j) + 0.5f;
-            table[(size_t) j] = still ? yc : yc + d * ripShiftInColumn (amount, column, yc / d);
+            const float y = yc / d;
+            const float dy = y - column.centreY;
+            const bool beyond = banded && (dy < 0.0f ? -dy > reachAbove : dy > reachBelow);
+            table[(size_t) j] = still || beyond ? yc : yc + d * ripShiftInColumn (amount, column, y);
         }
 
         // Inverse map: for each destination row the source position, found by
@@ -177,9 +183,8 @@ void BrakEditor::buildWarpMap (float amount, float d, juce::Rectangle<int> pixel
                 s = (float) lastRow;
 
             const int r0 = (int) s;
-            const auto index = (size_t) (r - y0) * (size_t) columns + (size_t) i;
-            warpMap.sourceRow[index] = r0;
-            warpMap.weight[index] = (std::uint8_t) juce::roundToInt ((s - (float) r0) * 255.0f);
+            const auto weight = (std::uint32_t) juce::roundToInt ((s - (float) r0) * 255.0f);
+            warpMap.entries[(size_t) (r - y0) * (size_t) columns + (size_t) i] = ((std::uint32_t) (r0 - y0) << 8) | weight;
         }
     }
 
@@ -255,21 +260,23 @@ void BrakEditor::warpLayer (WarpCache& cache, const juce::Image& source, float a
     juce::Image::BitmapData out (cache.image, juce::Image::BitmapData::writeOnly);
 
     const int columns = x1 - x0;
-    const int lastRow = y1 - 1;
+    const int lastOffset = y1 - 1 - y0;
+    const auto* regionTopLeft = in.getPixelPointer (x0, y0);
 
     for (int r = y0; r < y1; ++r)
     {
-        const auto* rowMap = warpMap.sourceRow.data() + (size_t) (r - y0) * (size_t) columns;
-        const auto* rowWeight = warpMap.weight.data() + (size_t) (r - y0) * (size_t) columns;
+        const auto* rowMap = warpMap.entries.data() + (size_t) (r - y0) * (size_t) columns;
         auto* target = reinterpret_cast<juce::PixelARGB*> (out.getPixelPointer (x0 - ox, r - oy));
 
         for (int i = 0; i < columns; ++i)
         {
-            const int r0 = rowMap[i];
-            const int r1 = std::min (r0 + 1, lastRow);
-            auto pixel = *reinterpret_cast<const juce::PixelARGB*> (in.getPixelPointer (x0 + i, r0));
-            pixel.tween (*reinterpret_cast<const juce::PixelARGB*> (in.getPixelPointer (x0 + i, r1)),
-                         (juce::uint32) rowWeight[i]);
+            // The upper source row's offset in the region, and the weight of
+            // the row below it.
+            const int r0 = (int) (rowMap[i] >> 8);
+            const int r1 = std::min (r0 + 1, lastOffset);
+            const auto* column = regionTopLeft + i * in.pixelStride;
+            auto pixel = *reinterpret_cast<const juce::PixelARGB*> (column + r0 * in.lineStride);
+            pixel.tween (*reinterpret_cast<const juce::PixelARGB*> (column + r1 * in.lineStride), rowMap[i] & 0xffu);
             target[i] = pixel;
         }
     }

@@ -215,7 +215,14 @@ namespace
             if (alphaLevel < 0xfe)
                 span (x, width, [alphaLevel] (DestPixel& dest, const juce::PixelARGB& p) { dest.blend (p, (juce::uint32) alphaLevel); });
             else
-                span (x, width, [] (DestPixel& dest, const juce::PixelARGB& p) { dest.blend (p); });
+                span (x, width, [] (DestPixel& dest, const juce::PixelARGB& p)
+                      {
+                          // Blending a pixel of full alpha gives that pixel.
+                          if (p.getAlpha() == 255)
+                              dest.set (p);
+                          else
+                              dest.blend (p);
+                      });
         }
 
         void handleEdgeTableLineFull (int x, int width) noexcept
@@ -295,6 +302,42 @@ namespace
 
             xs.jumpTo (begin);
             auto* dest = reinterpret_cast<DestPixel*> (linePixels + (x + begin) * destData.pixelStride);
+            const int loResY = hiResY >> 8;
+
+            if (juce::isPositiveAndBelow (loResY, maxY))
+            {
+                // The common case, a row inside the image: its two source rows
+                // and their weights are the same for the whole span.
+                const auto* upper = srcData.getLinePointer (loResY);
+                const int subPixelY = hiResY & 255;
+
+                for (int i = begin; i < end; ++i)
+                {
+                    const int hiResX = xs.n;
+                    const int loResX = hiResX >> 8;
+                    juce::PixelARGB p;
+
+                    if (juce::isPositiveAndBelow (loResX, maxX))
+                    {
+                        const auto* src = upper + loResX * srcData.pixelStride;
+
+                        if (! allClear (src))
+                        {
+                            average4 (p, src, hiResX & 255, subPixelY);
+                            blend (*dest, p);
+                        }
+                    }
+                    else if (sample (hiResX, hiResY, p))
+                    {
+                        blend (*dest, p);
+                    }
+
+                    xs.next();
+                    dest = juce::addBytesToPointer (dest, destData.pixelStride);
+                }
+
+                return;
+            }
 
             for (int i = begin; i < end; ++i)
             {
@@ -306,6 +349,14 @@ namespace
                 xs.next();
                 dest = juce::addBytesToPointer (dest, destData.pixelStride);
             }
+        }
+
+        /** Whether the 2 x 2 source pixels from src on are all fully clear. */
+        forcedinline bool allClear (const juce::uint8* src) const noexcept
+        {
+            const int a = juce::PixelARGB::indexA;
+            return (src[a] | src[srcData.pixelStride + a] | src[srcData.lineStride + a]
+                    | src[srcData.lineStride + srcData.pixelStride + a]) == 0;
         }
 
         /** The renderer's sample at (hiResX, hiResY), in 256ths of a source
@@ -322,10 +373,8 @@ namespace
                 if (juce::isPositiveAndBelow (loResY, maxY))
                 {
                     const auto* src = srcData.getPixelPointer (loResX, loResY);
-                    const int a = juce::PixelARGB::indexA;
 
-                    if ((src[a] | src[srcData.pixelStride + a] | src[srcData.lineStride + a]
-                         | src[srcData.lineStride + srcData.pixelStride + a]) == 0)
+                    if (allClear (src))
                         return false;
 
                     average4 (p, src, hiResX & 255, hiResY & 255);
@@ -349,7 +398,7 @@ namespace
             return true;
         }
 
-        void average4 (juce::PixelARGB& dest, const juce::uint8* src, int subPixelX, int subPixelY) const noexcept
+        forcedinline void average4 (juce::PixelARGB& dest, const juce::uint8* src, int subPixelX, int subPixelY) const noexcept
         {
             juce::uint32 c[4] = { 256 * 128, 256 * 128, 256 * 128, 256 * 128 };
 
