@@ -95,13 +95,20 @@ namespace
         // Paint as the window would for the region one tick invalidates: the
         // editor and the children inside it, clipped to that region.
         int64_t i = 0;
-        for (auto _ : state)
+        const auto frame = [&]
         {
             face.tick (movingLevel (i++));
             juce::Graphics g (canvas);
             g.reduceClipRegion (face.editor->getFaceRegionBounds());
             face.editor->paintEntireComponent (g, false);
-        }
+        };
+
+        // The first frame decodes the art and fills the warp caches, as the
+        // window's first paint does; the timed frames only move and draw.
+        frame();
+
+        for (auto _ : state)
+            frame();
         benchmark::DoNotOptimize (canvas.getPixelAt (100, 100));
     }
 }
