@@ -177,7 +177,9 @@ TEST (FacePaint, TearRipsTheMouthInTheWholeEditor)
 
         for (const int tear : { 0, 35, 100 })
         {
-            setPercent (processor, "tear", (float) tear);
+            // Through the parameter, so that the knob turns with it.
+            auto* parameter = processor.parameters.getParameter ("tear");
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) tear));
             auto canvas = makeCanvas (juce::roundToInt (520 * scale), juce::roundToInt (520 * scale));
             {
                 juce::Graphics g (canvas);
