@@ -11,7 +11,7 @@
 //==============================================================================
 bool ImageCoverage::describes (const juce::Image& image, float v) const noexcept
 {
-    return pixels != nullptr && pixels == image.getPixelData() && version == v
+    return pixels != nullptr && pixels.get() == image.getPixelData() && version == v
         && width == image.getWidth() && height == image.getHeight();
 }
 

@@ -7,8 +7,8 @@
 /** Where an image has pixels that are not fully transparent, row by row.
 
     Made for an image once and kept while the image stays the same: the
-    pixel data's address and a caller's version number (the warp amount of a
-    warped layer, which is rewritten in place) say which image it describes.
+    pixel data and a caller's version number (the warp amount of a warped
+    layer, which is rewritten in place) say which image it describes.
     Message thread only, like the painting that uses it.
 */
 struct ImageCoverage
@@ -19,7 +19,9 @@ struct ImageCoverage
 
     bool describes (const juce::Image& image, float version) const noexcept;
 
-    const juce::ImagePixelData* pixels = nullptr;  // compared only, never followed
+    // Held, so that no other image can turn up at its address while this
+    // describes it.
+    juce::ImagePixelData::Ptr pixels;
     float version = 0.0f;
     int width = 0, height = 0;
 
