@@ -74,18 +74,6 @@ namespace
     inline Vec interleaveLow (Vec a, Vec b) noexcept { return __builtin_shuffle (a, b, Mask { 0, 4, 1, 5 }); }
     inline Vec interleaveHigh (Vec a, Vec b) noexcept { return __builtin_shuffle (a, b, Mask { 2, 6, 3, 7 }); }
 
-    // The kernel's constants, read from memory like the coefficients.
-    struct alignas (16) Constants
-    {
-        Mask absMask;
-        Vec one, minusOne, compLow, compHigh, silence, blendSpan;
-    };
-
-    const Constants kernelConstants {
-        Mask { 0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff },
-        splat (1.0f), splat (-1.0f), splat (0.25f), splat (2.0f), splat (1e-12f), splat (0.1f)
-    };
-
     // The kernel body, inlined into each of the builds below. Running values
     // live in locals (registers) for the block; coefficients and constants
     // are read in place.
@@ -94,7 +82,6 @@ namespace
     void runLanes (Lanes& lanes, float* const out0, float* const out1, int numSamples) noexcept
     {
         const Lanes* coefficients = &lanes;
-        const Constants* constants = &kernelConstants;
 
         Vec envelope   = lanes.envelope;
         Vec hangover   = lanes.hangover;
@@ -136,15 +123,15 @@ namespace
                 // then stay free for the running values (a running value
                 // kept on the stack adds a store and a load to its
                 // recurrence).
-                __asm__ ("" : "+r" (coefficients), "+r" (constants));
+                __asm__ ("" : "+r" (coefficients));
                 const Lanes& k = *coefficients;
-                const Vec one = constants->one, minusOne = constants->minusOne;
+                const Vec one = k.one, minusOne = k.minusOne;
 
                 const float x0 = chunk0[i];
                 const Vec x = Vec { x0, stereo ? chunk1[i] : x0, 0.0f, 0.0f };
 
                 // Envelope follower: fast attack, slower release.
-                const Vec a = (Vec) ((Mask) x & constants->absMask);
+                const Vec a = (Vec) ((Mask) x & (Mask) k.absMask);
                 envelope = (a - envelope) * select (a > envelope, k.attack, k.release) + envelope;
 
                 // Hard clip, then the band between the two one-pole low-passes.
@@ -218,8 +205,8 @@ namespace
 
             // Per-channel coefficients in the two-sample layout.
             const Vec wetGain = interleaveLow (coefficients->wetGain, coefficients->wetGain);
-            const Vec one = constants->one, compLow = constants->compLow, compHigh = constants->compHigh;
-            const Vec silence = constants->silence, blendSpan = constants->blendSpan;
+            const Vec one = coefficients->one, compLow = coefficients->compLow, compHigh = coefficients->compHigh;
+            const Vec silence = coefficients->silence, blendSpan = coefficients->blendSpan;
 
             for (int e = 0; e < numKept; e += 2)
             {
@@ -333,6 +320,14 @@ void RattleKernel::loadCoefficients (Lanes& l, const ChannelState& a, const Chan
     l.coef4200  = pair (a.coef4200, b.coef4200);
     l.coef320   = pair (a.coef320, b.coef320);
     l.powerCoef = pair (a.powerCoef, b.powerCoef);
+
+    l.absMask   = (Vec) Mask { 0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff };
+    l.one       = splat (1.0f);
+    l.minusOne  = splat (-1.0f);
+    l.compLow   = splat (0.25f);
+    l.compHigh  = splat (2.0f);
+    l.silence   = splat (1e-12f);
+    l.blendSpan = splat (0.1f);
 
     const auto filters = [&] (float KWeightingSections<float>::* f)
     {

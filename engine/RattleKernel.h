@@ -37,6 +37,9 @@ namespace RattleKernel
         Vec shelfB0, shelfB1, shelfB2, shelfA1, shelfA2;
         Vec highPassB0, highPassB1, highPassA1, highPassA2;
 
+        // Constants, read in place like the coefficients.
+        Vec absMask, one, minusOne, compLow, compHigh, silence, blendSpan;
+
         // Running values.
         Vec envelope, hangover, lp4200, lp320, crossPower;
         Vec powers;       // { dry 0, dry 1, wet 0, wet 1 }
