@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BrakEditor.h"
+#include "PlainWarp.h"
 
 #include <memory>
 
@@ -118,6 +119,27 @@ namespace
 
     }
 }
+
+namespace
+{
+    // The warp of one layer read straight from its description (the tests'
+    // plain reading), for comparison with warpLayer.
+    void warpPlain (benchmark::State& state, int scale, const char* layer)
+    {
+        Face face (520 * scale);
+        const auto& source = face.editor->kit.findImage (layer)->getImage (scale);
+        float amount = 1.9f;
+
+        for (auto _ : state)
+        {
+            amount = amount == 1.9f ? 1.8f : 1.9f;
+            benchmark::DoNotOptimize (editortest::plainWarp (*face.editor, source, amount));
+        }
+    }
+}
+
+static void BM_FaceWarpPlainReadingPanel2x (benchmark::State& s) { warpPlain (s, 2, "panel"); }
+BENCHMARK (BM_FaceWarpPlainReadingPanel2x)->Unit (benchmark::kMillisecond);
 
 static void BM_FacePaintMoving1xPlain (benchmark::State& s) { paintMoving (s, 520, false); }
 static void BM_FacePaintMoving1x      (benchmark::State& s) { paintMoving (s, 520, true); }

@@ -1,5 +1,6 @@
 // The mouth rip: the displacement law and the warp of the panel and cone.
 #include "EditorTestSupport.h"
+#include "PlainWarp.h"
 
 #include <cmath>
 
@@ -240,66 +241,6 @@ TEST (RipWarpOddLayout, TeethAtZeroAndAFoldingFallStayWithinTheImage)
     }
 }
 
-namespace
-{
-    // The warp of one layer's rip region read straight from its description:
-    // every pixel's displacement from ripShift, a forward table per column,
-    // the forward walk of the inverse map and the packed tween.
-    juce::Image plainWarp (const BrakEditor& editor, const juce::Image& source, float amount)
-    {
-        const float d = (float) source.getWidth() / 520.0f;
-        const auto& R = editor.ripArea;
-        const int x0 = (int) std::floor (d * R.getX()), y0 = (int) std::floor (d * R.getY());
-        const int x1 = std::min (source.getWidth(), (int) std::ceil ((R.getX() + R.getWidth()) * d));
-        const int y1 = std::min (source.getHeight(), (int) std::ceil ((R.getY() + R.getHeight()) * d));
-        const int rows = y1 - y0;
-
-        auto result = makeCanvas (x1 - x0, rows);
-        const juce::Image::BitmapData in (source, juce::Image::BitmapData::readOnly);
-        juce::Image::BitmapData out (result, juce::Image::BitmapData::writeOnly);
-        std::vector<float> table ((size_t) rows);
-
-        for (int c = x0; c < x1; ++c)
-        {
-            const float X = ((float) c + 0.5f) / d;
-
-            for (int j = 0; j < rows; ++j)
-            {
-                const float yc = (float) (y0 + j) + 0.5f;
-                table[(size_t) j] = yc + d * editor.ripShift (amount, X, yc / d);
-            }
-
-            int k = 0;
-
-            for (int r = y0; r < y1; ++r)
-            {
-                const float M = (float) r + 0.5f;
-                float s = (float) r;
-
-                if (table[0] < M && M < table[(size_t) rows - 1])
-                {
-                    while (M >= table[(size_t) k + 1])
-                        ++k;
-
-                    const float frac = table[(size_t) k + 1] > table[(size_t) k]
-                                           ? (M - table[(size_t) k]) / (table[(size_t) k + 1] - table[(size_t) k]) : 0.0f;
-                    s = ((float) (y0 + k) + 0.5f + frac) - 0.5f;
-                }
-
-                s = juce::jlimit ((float) y0, (float) (y1 - 1), s);
-                const int r0 = (int) s;
-                const int r1 = std::min (r0 + 1, y1 - 1);
-                auto pixel = *reinterpret_cast<const juce::PixelARGB*> (in.getPixelPointer (c, r0));
-                pixel.tween (*reinterpret_cast<const juce::PixelARGB*> (in.getPixelPointer (c, r1)),
-                             (juce::uint32) juce::roundToInt ((s - (float) r0) * 255.0f));
-                *reinterpret_cast<juce::PixelARGB*> (out.getPixelPointer (c - x0, r - y0)) = pixel;
-            }
-        }
-
-        return result;
-    }
-}
-
 TEST_F (RipWarp, GivesThePlainReadingOfTheLawPixelForPixel)
 {
     for (const int scale : { 1, 2 })
@@ -313,7 +254,7 @@ TEST_F (RipWarp, GivesThePlainReadingOfTheLawPixelForPixel)
                 const auto region = cache.image.getWidth() == source.getWidth()
                                         ? cache.image.getClippedImage ({ 20 * scale, 193 * scale, 295 * scale, 193 * scale })
                                         : cache.image;
-                const auto difference = compare (region, plainWarp (editor, source, amount));
+                const auto difference = compare (region, editortest::plainWarp (editor, source, amount));
                 EXPECT_EQ (difference.count, 0) << name << " at " << scale << "x, amount " << amount
                                                 << ", first at " << difference.first.toString();
             }
