@@ -107,21 +107,26 @@ TEST (FacePaint, SkippingHiddenWorkDrawsThePlainPicture)
 
 TEST (FacePaint, AStaleWarpCacheIsNotDrawn)
 {
-    // The 2x cone does not decode. After painting at 1x, a paint at 2x must
-    // not draw the 1x warped cone it still holds: the cone is simply absent,
-    // as for an editor that never painted at 1x.
+    // The layer's 2x picture does not decode. After painting at 1x, a paint
+    // at 2x must not draw the 1x warped layer its cache still holds: the
+    // layer is drawn as for an editor that never painted at 1x.
     BrakProcessor processor;
     setPercent (processor, "tear", 100.0f);
-    const auto art = ArtTable().replace ("cone2x_png", "not a picture").source();
 
-    BrakEditor painted (processor, art), fresh (processor, art);
-    render (painted);
-    ASSERT_TRUE (painted.coneWarp.image.isValid());
+    for (const char* broken : { "cone2x_png", "panel2x_png" })
+    {
+        const auto art = ArtTable().replace (broken, "not a picture").source();
 
-    painted.setSize (1040, 1040);
-    fresh.setSize (1040, 1040);
-    const auto difference = compare (render (painted), render (fresh));
-    EXPECT_EQ (difference.count, 0) << "first at " << difference.first.toString();
+        BrakEditor painted (processor, art), fresh (processor, art);
+        render (painted);
+        ASSERT_TRUE (painted.coneWarp.image.isValid());
+        ASSERT_TRUE (painted.panelWarp.image.isValid());
+
+        painted.setSize (1040, 1040);
+        fresh.setSize (1040, 1040);
+        const auto difference = compare (render (painted), render (fresh));
+        EXPECT_EQ (difference.count, 0) << broken << ": first at " << difference.first.toString();
+    }
 }
 
 TEST (FacePaint, AScrapIsDrawnAtItsSizeAboutItsCentre)
