@@ -237,7 +237,9 @@ namespace claptest
 
             const auto left = self.bytes.size() - self.position;
             const auto n = std::min<uint64_t> ({ size, left, self.maxPerRead, self.failAt - self.position });
-            std::memcpy (buffer, self.bytes.data() + self.position, n);
+            if (n > 0) // an empty vector's data() may be null, which memcpy must not get
+                std::memcpy (buffer, self.bytes.data() + self.position, n);
+
             self.position += n;
             return (int64_t) n;
         };

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds the whole project a second time with AddressSanitizer and
+# UndefinedBehaviorSanitizer into ./build-asan and runs every test against it,
+# the ones under Xvfb included. Any sanitizer report ends the process that
+# made it, so the test fails. Needs what scripts/install-deps.sh installs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+BUILD_DIR="${BRAK_ASAN_BUILD_DIR:-build-asan}"
+JOBS="${BRAK_JOBS:-$(nproc)}"
+
+# -O1 keeps the run quick; -g gives the reports file and line. No NDEBUG: the
+# framework's debug checks and its leak detector run too.
+cmake -S . -B "$BUILD_DIR" -G Ninja \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g" \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
+    -DBRAK_SANITIZE=ON
+cmake --build "$BUILD_DIR" -j "$JOBS"
+
+supp="$PWD/tests/sanitizers"
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:strict_init_order=1:detect_stack_use_after_return=1:suppressions=$supp/asan.supp"
+export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$supp/ubsan.supp"
+
+ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)" --timeout 900
