@@ -39,6 +39,14 @@ namespace
     // once, when it first connects; a bare X server with no window manager
     // has never made them, and naming a missing atom is an X error. Make
     // them before main() sets JUCE up, as a window manager would have.
+    // Kept open for the whole run (an X server that loses its last client
+    // resets, and its atoms go with it) and closed when the process ends.
+    struct KeptConnection
+    {
+        Display* display = nullptr;
+        ~KeptConnection() { if (display != nullptr) XCloseDisplay (display); }
+    } atomsConnection;
+
     bool makeWindowManagerAtoms()
     {
         if (std::getenv ("DISPLAY") == nullptr)
@@ -46,13 +54,13 @@ namespace
 
         if (auto* display = XOpenDisplay (nullptr))
         {
+            atomsConnection.display = display;
+
             for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING",
                                       "WM_CHANGE_STATE", "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE",
                                       "_NET_WM_STATE_HIDDEN" })
                 XInternAtom (display, name, False);
 
-            // Kept open for the whole run: an X server that loses its last
-            // client resets, and its atoms go with it.
             return true;
         }
 
