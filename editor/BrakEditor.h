@@ -151,8 +151,9 @@ public:
 
     //==============================================================================
     // Paint's shortcuts. With skipHiddenWork set (always, outside tests) paint
-    // leaves out only work whose pixels cannot show - fully transparent rows and
-    // margins of a layer - and draws exactly what the plain drawing draws; the
+    // leaves out only work whose pixels cannot show - the fully transparent
+    // margins and holes of the cone and the front, the panel under the opaque
+    // warped region - and draws exactly what the plain drawing draws; the
     // tests clear it to get the plain drawing to compare with.
     bool skipHiddenWork = true;
 
@@ -172,7 +173,7 @@ public:
     WarpMap warpMap;
 
     // Where the cone picture being drawn (plain or warped) and the front have
-    // pixels to show.
+    // pixels to show, and whether the warped panel region is opaque.
     ImageCoverage coneCoverage;
     ImageCoverage frontCoverage;
     ImageCoverage panelWarpCoverage;
