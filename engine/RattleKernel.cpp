@@ -74,10 +74,174 @@ namespace
     inline Vec interleaveLow (Vec a, Vec b) noexcept { return __builtin_shuffle (a, b, Mask { 0, 4, 1, 5 }); }
     inline Vec interleaveHigh (Vec a, Vec b) noexcept { return __builtin_shuffle (a, b, Mask { 2, 6, 3, 7 }); }
 
+    // What the output of an open sample needs, kept by the first pass of a
+    // chunk for the second: the sample's place in the chunk and its values.
+    constexpr int chunkSize = 32;
+
+    struct Kept
+    {
+        int frame[chunkSize];
+        Vec hangover[chunkSize], crossPower[chunkSize], powers[chunkSize], band[chunkSize], x[chunkSize];
+    };
+
+    // The outputs of kept samples [begin, numKept) two to a vector, lanes
+    // { channel 0 of one, of the next, channel 1 of one, of the next }; an
+    // odd last one goes with itself.
+    template <bool stereo>
+    __attribute__ ((always_inline)) inline
+    void outputsInPairs (const Kept& kept, int begin, int numKept, float* chunk0, float* chunk1, const Lanes& k) noexcept
+    {
+        const Vec zero = splat (0.0f);
+        const Vec wetGain = interleaveLow (k.wetGain, k.wetGain);
+        const Vec one = k.one, compLow = k.compLow, compHigh = k.compHigh;
+        const Vec silence = k.silence, blendSpan = k.blendSpan;
+
+        for (int e = begin; e < numKept; e += 2)
+        {
+            const int f = e + 1 < numKept ? e + 1 : e;
+
+            const Vec h = interleaveLow (kept.hangover[e], kept.hangover[f]);
+            const Vec cross = interleaveLow (kept.crossPower[e], kept.crossPower[f]);
+            const Vec dryPower = interleaveLow (kept.powers[e], kept.powers[f]);
+            const Vec wetPower = interleaveHigh (kept.powers[e], kept.powers[f]);
+
+            const Vec g = h * wetGain;
+            const Vec w = ((g + g) * cross + dryPower) + (g * g) * wetPower;
+            const Vec comp = select (w > silence, clampTo (sqrtOf (dryPower / w), compLow, compHigh), one);
+            const Mask open = h != zero;
+
+            // A hangover of at least 0.1 gives a quotient of at least 1: the
+            // blend is 1 without the division.
+            Vec blend = one;
+            if (anyOfFour (open & (h < blendSpan)))
+                blend = minOf (h / blendSpan, one);
+
+            // The rattle copy is added where the channel is open; a closed
+            // channel passes its input bit for bit.
+            const Vec x = interleaveLow (kept.x[e], kept.x[f]);
+            const Vec y = x + (interleaveLow (kept.band[e], kept.band[f]) * wetGain) * h;
+            const Vec out = select (open, (blend * (comp - one) + one) * y, x);
+
+            const int frameE = kept.frame[e], frameF = kept.frame[f];
+
+            if (frameF == frameE + 1)
+            {
+                // Two samples in a row: one store per channel.
+                std::memcpy (chunk0 + frameE, &out, 2 * sizeof (float));
+                if (stereo)
+                {
+                    const Vec second = swapHalves (out);
+                    std::memcpy (chunk1 + frameE, &second, 2 * sizeof (float));
+                }
+            }
+            else
+            {
+                chunk0[frameE] = out[0];
+                chunk0[frameF] = out[1];
+                if (stereo)
+                {
+                    chunk1[frameE] = out[2];
+                    chunk1[frameF] = out[3];
+                }
+            }
+        }
+    }
+
+   #if BRAK_KERNEL_HAS_AVX2
+    // Lanes 0, 1 of the kept vectors v[0], v[2] and v[1], v[3] (or lanes 2, 3).
+    __attribute__ ((target ("avx2"), always_inline)) inline __m256 lowPairs (const Vec* v) noexcept
+    {
+        return _mm256_shuffle_ps (_mm256_loadu_ps ((const float*) v), _mm256_loadu_ps ((const float*) (v + 2)), 0x44);
+    }
+
+    __attribute__ ((target ("avx2"), always_inline)) inline __m256 highPairs (const Vec* v) noexcept
+    {
+        return _mm256_shuffle_ps (_mm256_loadu_ps ((const float*) v), _mm256_loadu_ps ((const float*) (v + 2)), 0xee);
+    }
+
+    __attribute__ ((target ("avx2"), always_inline)) inline __m256 eight (const Vec& v) noexcept
+    {
+        return _mm256_broadcast_ps ((const __m128*) &v);
+    }
+   #endif
+
+    // The same outputs four samples to an eight-float vector, for the AVX2
+    // build: the same operations lane by lane (min and max in the operand
+    // order that gives minOf's and the clamp's ties and NaNs). Returns how
+    // many kept samples it did, a multiple of four.
+    template <bool stereo>
+   #if BRAK_KERNEL_HAS_AVX2
+    __attribute__ ((target ("avx2"), noinline))
+   #endif
+    int outputsInFours (const Kept& kept, int numKept, float* chunk0, float* chunk1, const Lanes& k) noexcept
+    {
+       #if BRAK_KERNEL_HAS_AVX2
+        // Lanes { e ch0, e ch1, e+2 ch0, e+2 ch1 | e+1 ch0, e+1 ch1, e+3 ch0, e+3 ch1 }:
+        // two 8-float loads of the kept vectors of e, e+1 and e+2, e+3, then
+        // one in-lane shuffle.
+        const __m256 zero = _mm256_setzero_ps();
+        const __m256 wetGain = eight (k.wetGain);   // { c0, c1, c0, c1 } in each half
+        const __m256 one = eight (k.one), compLow = eight (k.compLow), compHigh = eight (k.compHigh);
+        const __m256 silence = eight (k.silence), blendSpan = eight (k.blendSpan);
+        const __m256i byChannel = _mm256_setr_epi32 (0, 4, 2, 6, 1, 5, 3, 7);
+
+        int e = 0;
+        for (; e + 4 <= numKept; e += 4)
+        {
+            const __m256 h = lowPairs (kept.hangover + e);
+            const __m256 cross = lowPairs (kept.crossPower + e);
+            const __m256 dryPower = lowPairs (kept.powers + e);
+            const __m256 wetPower = highPairs (kept.powers + e);
+
+            const __m256 g = _mm256_mul_ps (h, wetGain);
+            const __m256 w = _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (_mm256_add_ps (g, g), cross), dryPower),
+                                            _mm256_mul_ps (_mm256_mul_ps (g, g), wetPower));
+            // clampTo (s, lo, hi): m = (s < hi ? s : hi), then (lo > m ? lo : m).
+            const __m256 s = _mm256_sqrt_ps (_mm256_div_ps (dryPower, w));
+            const __m256 clamped = _mm256_max_ps (compLow, _mm256_min_ps (s, compHigh));
+            const __m256 comp = _mm256_blendv_ps (one, clamped, _mm256_cmp_ps (w, silence, _CMP_GT_OQ));
+            const __m256 open = _mm256_cmp_ps (h, zero, _CMP_NEQ_UQ);
+
+            __m256 blend = one;
+            if (_mm256_movemask_ps (_mm256_and_ps (open, _mm256_cmp_ps (h, blendSpan, _CMP_LT_OQ))) != 0)
+                blend = _mm256_min_ps (one, _mm256_div_ps (h, blendSpan));   // minOf (q, 1): 1 < q ? 1 : q
+
+            const __m256 x = lowPairs (kept.x + e);
+            const __m256 y = _mm256_add_ps (x, _mm256_mul_ps (_mm256_mul_ps (lowPairs (kept.band + e), wetGain), h));
+            const __m256 scaled = _mm256_mul_ps (_mm256_add_ps (_mm256_mul_ps (blend, _mm256_sub_ps (comp, one)), one), y);
+            const __m256 out = _mm256_permutevar8x32_ps (_mm256_blendv_ps (x, scaled, open), byChannel);
+
+            // out: { ch0 of e..e+3 | ch1 of e..e+3 }.
+            const int first = kept.frame[e];
+            if (kept.frame[e + 3] == first + 3)
+            {
+                _mm_storeu_ps (chunk0 + first, _mm256_castps256_ps128 (out));
+                if (stereo)
+                    _mm_storeu_ps (chunk1 + first, _mm256_extractf128_ps (out, 1));
+            }
+            else
+            {
+                alignas (32) float lanes[8];
+                _mm256_store_ps (lanes, out);
+                for (int j = 0; j < 4; ++j)
+                {
+                    chunk0[kept.frame[e + j]] = lanes[j];
+                    if (stereo)
+                        chunk1[kept.frame[e + j]] = lanes[4 + j];
+                }
+            }
+        }
+        return e;
+       #else
+        (void) kept; (void) numKept; (void) chunk0; (void) chunk1; (void) k;
+        return 0;
+       #endif
+    }
+
     // The kernel body, inlined into each of the builds below. Running values
     // live in locals (registers) for the block; coefficients and constants
     // are read in place.
-    template <bool stereo>
+    template <bool stereo, bool fours>
     __attribute__ ((always_inline)) inline
     void runLanes (Lanes& lanes, float* const out0, float* const out1, int numSamples) noexcept
     {
@@ -99,14 +263,12 @@ namespace
 
         // Each chunk takes two passes. The first runs every recurrence and
         // keeps, for each open sample, what its output needs; the second
-        // works those outputs out two samples to a vector, lanes
-        // { channel 0 of one, of the next, channel 1 of one, of the next }.
-        // They depend on nothing of the sample before, so their divisions
-        // and square roots overlap instead of holding up the recurrences.
-        // Closed samples pass their input, which is already in place.
-        constexpr int chunkSize = 32;
-        int keptFrame[chunkSize];
-        Vec keptHangover[chunkSize], keptCross[chunkSize], keptPowers[chunkSize], keptBand[chunkSize], keptX[chunkSize];
+        // works those outputs out several samples to a vector (four in the
+        // AVX2 build, else two). They depend on nothing of the sample
+        // before, so their divisions and square roots overlap instead of
+        // holding up the recurrences, and share instructions. Closed samples
+        // pass their input, which is already in place.
+        Kept kept;
 
         for (int start = 0; start < numSamples; start += chunkSize)
         {
@@ -190,12 +352,12 @@ namespace
                 // What the second pass needs, for open samples only.
                 if (! closed)
                 {
-                    keptFrame[numKept] = i;
-                    keptHangover[numKept] = hangover;
-                    keptCross[numKept] = crossPower;
-                    keptPowers[numKept] = powers;
-                    keptBand[numKept] = band;
-                    keptX[numKept] = x;
+                    kept.frame[numKept] = i;
+                    kept.hangover[numKept] = hangover;
+                    kept.crossPower[numKept] = crossPower;
+                    kept.powers[numKept] = powers;
+                    kept.band[numKept] = band;
+                    kept.x[numKept] = x;
                     ++numKept;
                 }
             }
@@ -203,61 +365,10 @@ namespace
             if (numKept == 0)
                 continue;
 
-            // Per-channel coefficients in the two-sample layout.
-            const Vec wetGain = interleaveLow (coefficients->wetGain, coefficients->wetGain);
-            const Vec one = coefficients->one, compLow = coefficients->compLow, compHigh = coefficients->compHigh;
-            const Vec silence = coefficients->silence, blendSpan = coefficients->blendSpan;
-
-            for (int e = 0; e < numKept; e += 2)
-            {
-                // An odd last one goes with itself.
-                const int f = e + 1 < numKept ? e + 1 : e;
-
-                const Vec h = interleaveLow (keptHangover[e], keptHangover[f]);
-                const Vec cross = interleaveLow (keptCross[e], keptCross[f]);
-                const Vec dryPower = interleaveLow (keptPowers[e], keptPowers[f]);
-                const Vec wetPower = interleaveHigh (keptPowers[e], keptPowers[f]);
-
-                const Vec g = h * wetGain;
-                const Vec w = ((g + g) * cross + dryPower) + (g * g) * wetPower;
-                const Vec comp = select (w > silence, clampTo (sqrtOf (dryPower / w), compLow, compHigh), one);
-                const Mask open = h != zero;
-
-                // A hangover of at least 0.1 gives a quotient of at least 1:
-                // the blend is 1 without the division.
-                Vec blend = one;
-                if (anyOfFour (open & (h < blendSpan)))
-                    blend = minOf (h / blendSpan, one);
-
-                // The rattle copy is added where the channel is open; a
-                // closed channel passes its input bit for bit.
-                const Vec x = interleaveLow (keptX[e], keptX[f]);
-                const Vec y = x + (interleaveLow (keptBand[e], keptBand[f]) * wetGain) * h;
-                const Vec out = select (open, (blend * (comp - one) + one) * y, x);
-
-                const int frameE = keptFrame[e], frameF = keptFrame[f];
-
-                if (frameF == frameE + 1)
-                {
-                    // Two samples in a row: one store per channel.
-                    std::memcpy (chunk0 + frameE, &out, 2 * sizeof (float));
-                    if (stereo)
-                    {
-                        const Vec second = swapHalves (out);
-                        std::memcpy (chunk1 + frameE, &second, 2 * sizeof (float));
-                    }
-                }
-                else
-                {
-                    chunk0[frameE] = out[0];
-                    chunk0[frameF] = out[1];
-                    if (stereo)
-                    {
-                        chunk1[frameE] = out[2];
-                        chunk1[frameF] = out[3];
-                    }
-                }
-            }
+            int done = 0;
+            if (fours && numKept >= 4)
+                done = outputsInFours<stereo> (kept, numKept, chunk0, chunk1, *coefficients);
+            outputsInPairs<stereo> (kept, done, numKept, chunk0, chunk1, *coefficients);
         }
 
         lanes.envelope = envelope;
@@ -275,9 +386,9 @@ namespace
     void runPortable (Lanes& lanes, float* first, float* second, int numSamples) noexcept
     {
         if (second != nullptr)
-            runLanes<true> (lanes, first, second, numSamples);
+            runLanes<true, false> (lanes, first, second, numSamples);
         else
-            runLanes<false> (lanes, first, nullptr, numSamples);
+            runLanes<false, false> (lanes, first, nullptr, numSamples);
     }
 
    #if BRAK_KERNEL_HAS_AVX2
@@ -288,9 +399,9 @@ namespace
     void runAvx2 (Lanes& lanes, float* first, float* second, int numSamples) noexcept
     {
         if (second != nullptr)
-            runLanes<true> (lanes, first, second, numSamples);
+            runLanes<true, true> (lanes, first, second, numSamples);
         else
-            runLanes<false> (lanes, first, nullptr, numSamples);
+            runLanes<false, true> (lanes, first, nullptr, numSamples);
     }
 
     // Decided once while the library loads, so the audio thread only reads a

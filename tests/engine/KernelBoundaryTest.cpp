@@ -6,6 +6,8 @@
 
 #include "RattleKernel.h"
 
+#include <array>
+
 using namespace enginetest;
 
 namespace
@@ -107,4 +109,53 @@ TEST (RattleKernel, HangoverAroundOneTenth)
         expectOneSampleAgrees (c, 0.001f, "hangover", step);
     }
     EXPECT_TRUE (below && atOrAbove) << "the sweep should cross the edge";
+}
+
+// The AVX2 build works out open samples four at a time and stores them by
+// their places when they are not four in a row. With the envelope following
+// the input at once and no hold (hangCoef 0), noise around the threshold
+// opens and closes the rattle from one sample to the next, so both kinds of
+// group come up; the output must be the portable build's, bit for bit.
+TEST (RattleKernel, BuildsAgreeWhileTheRattleFlickers)
+{
+   #if BRAK_KERNEL_HAS_AVX2
+    if (! RattleKernel::avx2Available())
+        GTEST_SKIP() << "this CPU has no AVX2";
+
+    std::array<ChannelState, 2> a, b;
+    for (auto* set : { &a, &b })
+        for (auto& c : *set)
+        {
+            c.prepare (48000.0);
+            c.setParameters (0.3f, 0.5f);
+            c.attackCoef = c.releaseCoef = 1.0f;
+            c.hangCoef = 0.0f;
+        }
+
+    std::mt19937 rng (5);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+    std::vector<float> left (20000), right (20000);
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        left[i] = 2.0f * a[0].threshold * noise (rng);
+        right[i] = 2.0f * a[1].threshold * noise (rng);
+    }
+    auto left2 = left, right2 = right;
+
+    {
+        juce::ScopedNoDenormals noDenormals;
+        for (size_t start = 0; start < left.size(); start += 100)
+        {
+            RattleKernel::processPortable (a[0], left.data() + start, &a[1], right.data() + start, 100);
+            RattleKernel::processAvx2 (b[0], left2.data() + start, &b[1], right2.data() + start, 100);
+        }
+    }
+
+    EXPECT_EQ (std::memcmp (left.data(), left2.data(), left.size() * sizeof (float)), 0);
+    EXPECT_EQ (std::memcmp (right.data(), right2.data(), right.size() * sizeof (float)), 0);
+    EXPECT_TRUE (sameBits (a[0], b[0]));
+    EXPECT_TRUE (sameBits (a[1], b[1]));
+   #else
+    GTEST_SKIP() << "one kernel build only";
+   #endif
 }
