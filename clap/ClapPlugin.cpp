@@ -2,6 +2,7 @@
 
 #include "ClapDescriptor.h"
 #include "ClapEditorView.h"
+#include "StateXml.h"
 
 #include <algorithm>
 #include <climits>
@@ -765,7 +766,9 @@ namespace brak::clap
         {
             const int64_t n = stream.read (&stream, chunk, sizeof (chunk));
 
-            if (n < 0)
+            // A read error, or a stream claiming more bytes than it was
+            // offered room for (taking it at its word would read past chunk).
+            if (n < 0 || n > (int64_t) sizeof (chunk))
                 return false;
 
             if (n == 0)
@@ -792,7 +795,9 @@ namespace brak::clap
             if (ownXml == nullptr)
                 return true;
 
-            const auto xml = juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize());
+            // Read with the processor's own careful reader: the blob is the
+            // host's, so anything may be in it.
+            const auto xml = brak::xmlFromSavedState (data.getData(), (int) data.getSize());
             return xml != nullptr && xml->getTagName() == ownXml->getTagName();
         }();
 

@@ -1,6 +1,19 @@
 #include "BrakProcessor.h"
+#include "StateXml.h"
 
 #include <algorithm>
+#include <cmath>
+
+namespace
+{
+    void removeTextElements (juce::XmlElement& element)
+    {
+        element.deleteAllTextElements();
+
+        for (auto* child : element.getChildIterator())
+            removeTextElements (*child);
+    }
+}
 
 BrakProcessor::BrakProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -163,13 +176,37 @@ void BrakProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void BrakProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = brak::xmlFromSavedState (data, sizeInBytes);
 
-    if (xml == nullptr)
+    // The tag must match exactly: the framework's hasTagName also takes
+    // "state" or "State" (with an assertion), which no state of ours is.
+    if (xml == nullptr || xml->getTagName() != parameters.state.getType().toString())
         return;
 
-    if (xml->hasTagName (parameters.state.getType()))
-        parameters.replaceState (juce::ValueTree::fromXml (*xml));
+    // The framework's tree has no text elements: it asserts on one.
+    removeTextElements (*xml);
+    auto tree = juce::ValueTree::fromXml (*xml);
+
+    // The framework hands each child's value straight to the parameter with
+    // that id: NaN and infinities pass its range clamp and would reach the
+    // engine, and a finite value outside the range trips its assertion. No
+    // state we write holds either: a value that is no finite number leaves
+    // its parameter as it is, and one outside the range is brought into it.
+    for (auto child : tree)
+    {
+        const auto id = child.getProperty ("id").toString();
+        auto* parameter = parameters.getParameter (id);
+
+        if (parameter == nullptr || ! child.hasProperty ("value"))
+            continue;
+
+        const auto value = (float) child.getProperty ("value"); // as the framework reads it
+        const auto kept = std::isfinite (value) ? parameter->getNormalisableRange().getRange().clipValue (value)
+                                                : parameters.getRawParameterValue (id)->load();
+        child.setProperty ("value", kept, nullptr);
+    }
+
+    parameters.replaceState (tree);
 }
 
 bool BrakProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -133,11 +133,14 @@ TEST_F (ClapStateFixture, BadStreamsChangeNothingAndReportFailure)
     other.createNewChildElement ("PARAM")->setAttribute ("id", "tear");
     juce::AudioProcessor::copyXmlToBinary (other, foreignXml);
 
-    struct Case { const char* what; std::vector<char> bytes; size_t failAt; };
+    struct Case { const char* what; std::vector<char> bytes; size_t failAt; int64_t overclaim = 0; };
     const Case cases[] = {
         { "empty stream", {}, SIZE_MAX },
         { "read error at once", good, 0 },
         { "read error midway", good, good.size() / 2 },
+        // Every byte of a good state arrives, then the error: not an end.
+        { "read error after the last byte", good, good.size() },
+        { "a read reporting more than it was asked for", good, SIZE_MAX, 5000 },
         { "truncated blob", std::vector<char> (good.begin(), good.begin() + (long) good.size() / 2), SIZE_MAX },
         { "header only", std::vector<char> (good.begin(), good.begin() + 8), SIZE_MAX },
         { "foreign binary xml", bytesOf (foreignXml), SIZE_MAX },
@@ -151,6 +154,7 @@ TEST_F (ClapStateFixture, BadStreamsChangeNothingAndReportFailure)
     {
         InStream in (c.bytes);
         in.failAt = c.failAt;
+        in.overclaim = c.overclaim;
         in.maxPerRead = 7;
         EXPECT_FALSE (state->load (inst.plugin, &in.stream)) << c.what;
         EXPECT_EQ (values(), std::make_pair (66.0, 44.0)) << c.what;

@@ -241,7 +241,7 @@ namespace claptest
                 std::memcpy (buffer, self.bytes.data() + self.position, n);
 
             self.position += n;
-            return (int64_t) n;
+            return (int64_t) n + (n > 0 ? self.overclaim : 0);
         };
     }
 

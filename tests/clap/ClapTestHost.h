@@ -113,6 +113,7 @@ namespace claptest
         size_t position = 0;
         size_t maxPerRead = SIZE_MAX;
         size_t failAt = SIZE_MAX; // read returns -1 once this position is reached
+        int64_t overclaim = 0;    // added to what each read reports, as a broken stream might
         clap_istream_t stream {};
     };
 
