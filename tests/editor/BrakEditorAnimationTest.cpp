@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -144,6 +145,93 @@ namespace
         tick();
         EXPECT_EQ (editor->quietTicks, 0);
         EXPECT_EQ (editor->peakHold, 1.0f);
+    }
+
+    TEST_F (FaceTick, HoldFallsIn40MsAndDriveFollowsItUpIn30Ms)
+    {
+        // At dt = 1/60 the hold keeps exp(-dt / 0.04) = 0.6592406 a tick and
+        // the drive closes 1 - exp(-dt / 0.03) = 0.4262466 of its gap upward.
+        struct Row { const char* name; float peakBefore, driveBefore, hangover, peak, drive; };
+        const Row rows[] = {
+            { "falls, drive drops at once", 1.0f, 1.0f, 0.0f, 0.6592406f, 0.6592406f },
+            { "rises at once, drive lags", 0.0f, 0.0f, 1.0f, 1.0f, 0.4262466f },
+            // 0.5 + (0.6592406 - 0.5) * 0.4262466
+            { "falls above the drive", 1.0f, 0.5f, 0.0f, 0.6592406f, 0.5678758f },
+            { "the level holds it up", 1.0f, 1.0f, 0.5f, 0.7491417f, 0.7491417f },
+            // 0.003 * 0.6592406 = 0.00198 is under 0.002
+            { "tiny becomes zero", 0.003f, 0.003f, 0.0f, 0.0f, 0.0f },
+        };
+
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE (row.name);
+            editor->peakHold = row.peakBefore;
+            editor->drive = row.driveBefore;
+            setLevel (row.hangover);
+            tick();
+            EXPECT_NEAR (editor->peakHold, row.peak, 2.0e-6f);
+            EXPECT_NEAR (editor->drive, row.drive, 2.0e-6f);
+        }
+
+        // From 1 the hold needs ln 0.002 / ln 0.6592406 = 14.9 ticks to drop
+        // under 0.002: zero on the 15th quiet tick.
+        editor->peakHold = editor->drive = 1.0f;
+        setLevel (0.0f);
+        for (int t = 1; t <= 14; ++t)
+        {
+            tick();
+            EXPECT_GT (editor->peakHold, 0.0f) << "tick " << t;
+        }
+        tick();
+        EXPECT_EQ (editor->peakHold, 0.0f);
+        EXPECT_EQ (editor->drive, 0.0f);
+    }
+
+    TEST_F (FaceTick, TheSixOscillatorsJitterAndDriveTheOutputs)
+    {
+        // Full drive, no scrap owed: the tick's only draws are the six jitter
+        // targets, replayed here from the same stream.
+        const float phase0[6] = { 0.5f, 1.0f, 6.2f, 2.0f, 3.0f, 4.0f };
+        const float jitter0[6] = { 0.5f, -0.5f, 0.0f, 1.0f, -1.0f, 0.25f };
+        std::copy (std::begin (phase0), std::end (phase0), editor->wobblePhase);
+        std::copy (std::begin (jitter0), std::end (jitter0), editor->wobbleJitter);
+        editor->peakHold = editor->drive = 1.0f;
+        setLevel (1.0f);
+        tick();
+        ASSERT_EQ (editor->drive, 1.0f);
+        ASSERT_EQ (aliveScraps(), 0);
+
+        const float twoPi = 6.2831855f, dt = 1.0f / 60.0f;
+        const float hz[6] = { 7.3f, 11.1f, 13.3f, 9.1f, 10.7f, 4.6f };
+        const float g = -std::expm1 (-4.0f * dt); // 1 - exp(-4 dt): the jitter chases at 4 a second
+        juce::Random replay (1234);
+        float phi[6];
+        for (size_t k = 0; k < 6; ++k)
+        {
+            SCOPED_TRACE (k);
+            const float target = 2.0f * replay.nextFloat() - 1.0f;
+            const float j = jitter0[k] + (target - jitter0[k]) * g;
+            phi[k] = std::fmod (phase0[k] + (1.0f + 0.2f * j) * twoPi * hz[k] * dt, twoPi);
+            EXPECT_FLOAT_EQ (editor->wobbleJitter[k], j);
+            EXPECT_NEAR (editor->wobblePhase[k], phi[k], 1.0e-5f);
+        }
+        EXPECT_LT (editor->wobblePhase[2], 2.0f) << "6.2 + 1.39 wraps past 2 pi";
+        EXPECT_EQ (editor->random.nextInt (1 << 30), replay.nextInt (1 << 30)) << "six draws, no more";
+
+        const float a = 0.65f * std::sin (phi[0]) + 0.35f * std::sin (phi[1]);
+        const float w = 2.2f * a, v = 0.6f * std::sin (phi[2]);
+        struct Output { const char* name; float value, expected; };
+        const Output outputs[] = {
+            { "coneShiftX", editor->coneShiftX, -0.99f * w + 0.15f * v },
+            { "coneShiftY", editor->coneShiftY, -0.15f * w - 0.99f * v },
+            { "coneScale", editor->coneScale, 1.0f + 0.012f * a },
+            { "pupilShiftX", editor->pupilShiftX, 1.2f * std::sin (phi[3]) },
+            { "pupilShiftY", editor->pupilShiftY, 1.2f * std::sin (phi[4]) },
+            { "pupilScale", editor->pupilScale, 0.62f },
+            { "tongueAngle", editor->tongueAngle, 0.13f * (0.55f * std::sin (phi[0] - 1.3f) + 0.45f * std::sin (phi[5])) },
+        };
+        for (const auto& out : outputs)
+            EXPECT_NEAR (out.value, out.expected, 2.0e-5f) << out.name;
     }
 
     TEST_F (FaceTick, TimeStepIsMeasuredAndClamped)
