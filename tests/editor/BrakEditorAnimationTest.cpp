@@ -288,7 +288,7 @@ namespace
             const float y = 238.7f + 50.8f * replay.nextFloat();
             const float vx = -(55.0f + 110.0f * replay.nextFloat());
             const float vy = -45.0f + 70.0f * replay.nextFloat();
-            replay.nextFloat(); // angle
+            const float angle = 6.2831855f * replay.nextFloat();
             const float spin = 7.0f * (2.0f * replay.nextFloat() - 1.0f);
             const float size = 0.35f + 0.45f * replay.nextFloat();
             const int image = replay.nextInt (4);
@@ -297,6 +297,7 @@ namespace
             const float q = std::exp (-0.8f * dt);
             EXPECT_EQ (s.life, life);
             EXPECT_EQ (s.spin, spin);
+            EXPECT_NEAR (s.angle, angle + spin * dt, 1.0e-5f);
             EXPECT_EQ (s.size, size);
             EXPECT_EQ (s.image, image);
             EXPECT_FLOAT_EQ (s.vx, q * vx);
@@ -400,6 +401,9 @@ namespace
         setTear (80.0f);
         EXPECT_EQ (repaintsOfTick(), 1u) << "a knob change at rest";
         EXPECT_EQ (repaintsOfTick(), 0u) << "only on that tick";
+        processor.parameters.getRawParameterValue ("hang")->store (90.0f);
+        EXPECT_EQ (repaintsOfTick(), 1u) << "Hang alone counts too";
+        EXPECT_EQ (repaintsOfTick(), 0u);
 
         setLevel (1.0f);
         for (int t = 0; t < 10; ++t)
