@@ -49,12 +49,14 @@ BrakEditor::RipColumn BrakEditor::ripColumnAt (float x) const
     }
     else
     {
-        // The first point beyond x exists (the last one is) and is not the
-        // first; the one before it lies at or before x, so the span is
-        // positive even for points out of order.
+        // The first point beyond x is not the first; the one before it lies
+        // at or before x, so the span is positive even for points out of
+        // order. The search ends at the last point whatever it finds: an x
+        // that is not a number (a layout value read from text) compares with
+        // nothing and would otherwise walk off the list.
         size_t i = 1;
 
-        while (! (mouthPoints[i].x > x))
+        while (i + 1 < mouthPoints.size() && ! (mouthPoints[i].x > x))
             ++i;
 
         const auto& a = mouthPoints[i - 1];

@@ -3,6 +3,7 @@
 #include "PlainWarp.h"
 
 #include <cmath>
+#include <limits>
 
 using namespace editortest;
 
@@ -239,6 +240,35 @@ TEST (RipWarpOddLayout, TeethAtZeroAndAFoldingFallStayWithinTheImage)
         EXPECT_EQ (folding.panelWarp.image.getHeight(), 193 * scale);
         EXPECT_EQ (folding.coneWarp.image.getWidth(), 520 * scale);
     }
+}
+
+TEST (RipWarpOddLayout, APlaceOrMouthPointThatIsNotANumberKeepsTheSearchInsideTheMouth)
+{
+    // The documents read "nan" as a number that compares with nothing. The
+    // search for the mouth at x must still end at the last point: each list
+    // here is allocated to its exact length, so a step past it leaves the
+    // allocation (and, for an x that is not a number, never stops).
+    BrakProcessor processor;
+    BrakEditor editor (processor);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+
+    struct Case { std::vector<BrakEditor::MouthPoint> points; float x; };
+    const Case cases[] = {
+        { { { 50.8f, 264.1f, 20.3f }, { 127.0f, 261.5f, 22.9f }, { 292.0f, 299.6f, 2.5f } }, nan },
+        { { { 50.8f, 264.1f, 20.3f }, { 127.0f, 261.5f, 22.9f }, { nan, 299.6f, 2.5f } }, 150.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        editor.mouthPoints = std::vector<BrakEditor::MouthPoint> (c.points);
+        ASSERT_EQ (editor.mouthPoints.capacity(), c.points.size());
+        EXPECT_FALSE (std::isinf (editor.ripShift (1.9f, c.x, 280.0f)));
+    }
+
+    // The warp stays within its region and the source.
+    const auto& panel = editor.kit.panel->getImage (1);
+    editor.warpLayer (editor.panelWarp, panel, 1.9f);
+    EXPECT_EQ (editor.panelWarp.image.getBounds(), juce::Rectangle<int> (0, 0, 295, 193));
 }
 
 TEST_F (RipWarp, GivesThePlainReadingOfTheLawPixelForPixel)
