@@ -23,6 +23,8 @@ endfunction()
 # that sets JUCE up for the whole run.
 function(brak_add_shared_code_test target)
     add_executable(${target} ${ARGN} ${PROJECT_SOURCE_DIR}/tests/support/JuceTestMain.cpp)
+    # The scaffolding the tests share: do-nothing processors, image helpers.
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
     brak_use_shared_code(${target})
     target_link_libraries(${target} PRIVATE GTest::gtest)
     brak_register_gtest(${target})

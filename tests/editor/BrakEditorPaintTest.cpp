@@ -192,7 +192,7 @@ TEST (FacePaint, TearRipsTheMouthInTheWholeEditor)
                 editor.paintEntireComponent (g, false);
             }
             pictures[tear] = canvas;
-            saveRender (canvas, "face-tear" + juce::String (tear) + "@" + juce::String ((int) scale) + "x");
+            savePng (canvas, "face-tear" + juce::String (tear) + "@" + juce::String ((int) scale) + "x");
         }
 
         const auto scaledMouth = (mouth.toFloat() * scale).getSmallestIntegerContainer();

@@ -2,6 +2,8 @@
 
 #include "BrakEditor.h"
 
+#include <TestImages.h>
+
 #include <BinaryData.h>
 #include <gtest/gtest.h>
 
@@ -162,24 +164,7 @@ inline Difference compare (const juce::Image& a, const juce::Image& b, juce::Rec
     return difference;
 }
 
-/** With BRAK_WIDGET_RENDERS set to a folder, saves the image there as PNG, to
-    look at; otherwise does nothing. */
-inline void saveRender (const juce::Image& image, const juce::String& name)
-{
-    const auto folder = juce::SystemStats::getEnvironmentVariable ("BRAK_WIDGET_RENDERS", {});
-
-    if (folder.isEmpty())
-        return;
-
-    const auto dir = juce::File::getCurrentWorkingDirectory().getChildFile (folder);
-    dir.createDirectory();
-    const auto file = dir.getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-
-    if (out.openedOk())
-        juce::PNGImageFormat().writeImageToStream (image, out);
-}
+using testsupport::savePng;
 
 inline void setPercent (BrakProcessor& processor, const char* id, float percent)
 {

@@ -73,9 +73,9 @@ TEST (FaceRegionClip, NothingTheAnimationMovesDrawsOutsideTheFaceRegion)
                 }
 
                 const auto moving = render (*editor);
-                saveRender (moving, juce::String ("face-moving-") + (editor == &product ? "" : "long-tongue-")
-                                        + juce::String (motion.name).replaceCharacter (' ', '-') + "-"
-                                        + juce::String (window.width) + "x" + juce::String (window.height));
+                savePng (moving, juce::String ("face-moving-") + (editor == &product ? "" : "long-tongue-")
+                                     + juce::String (motion.name).replaceCharacter (' ', '-') + "-"
+                                     + juce::String (window.width) + "x" + juce::String (window.height));
                 const auto outside = compare (atRest, moving, region);
                 EXPECT_EQ (outside.count, 0) << art << motion.name << " at " << window.width << "x"
                                              << window.height << ", first at " << outside.first.toString();

@@ -2,6 +2,7 @@
 
 #include <ArtSource.h>
 #include <EditorBase.h>
+#include <PlainTestProcessor.h>
 
 #include <BinaryData.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -17,33 +18,14 @@ namespace editorbasetest
 {
 
 /** The least processor an editor can be made over: no parameters, no state. */
-struct PlainProcessor : juce::AudioProcessor
+struct PlainProcessor : testsupport::PlainTestProcessor
 {
     PlainProcessor()
-        : juce::AudioProcessor (BusesProperties()
-                                    .withInput ("In", juce::AudioChannelSet::stereo(), true)
-                                    .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
+        : testsupport::PlainTestProcessor ("Plain", BusesProperties()
+                                                        .withInput ("In", juce::AudioChannelSet::stereo(), true)
+                                                        .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
     {
     }
-
-    using juce::AudioProcessor::processBlock;
-
-    const juce::String getName() const override                  { return "Plain"; }
-    void prepareToPlay (double, int) override                      {}
-    void releaseResources() override                               {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override                   { return 0.0; }
-    bool acceptsMidi() const override                              { return false; }
-    bool producesMidi() const override                             { return false; }
-    juce::AudioProcessorEditor* createEditor() override            { return nullptr; }
-    bool hasEditor() const override                                { return false; }
-    int getNumPrograms() override                                  { return 1; }
-    int getCurrentProgram() override                               { return 0; }
-    void setCurrentProgram (int) override                          {}
-    const juce::String getProgramName (int) override               { return {}; }
-    void changeProgramName (int, const juce::String&) override     {}
-    void getStateInformation (juce::MemoryBlock&) override         {}
-    void setStateInformation (const void*, int) override           {}
 };
 
 /** A product editor as the toolkit expects one: it sizes itself last in its

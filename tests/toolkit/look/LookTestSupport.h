@@ -2,6 +2,7 @@
 
 #include <ArtStore.h>
 #include <Palette.h>
+#include <TestImages.h>
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -13,26 +14,9 @@
 namespace looktest
 {
 
-/** An image in plain memory, so that drawing needs no display. */
-inline juce::Image makeCanvas (int width, int height)
-{
-    return juce::Image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
-}
-
-/** A horizontal strip of equal solid frames, one colour each. */
-inline juce::Image makeStrip (const std::vector<juce::Colour>& frames, int frameWidth, int frameHeight)
-{
-    auto image = makeCanvas (frameWidth * (int) frames.size(), frameHeight);
-    juce::Graphics g (image);
-
-    for (size_t i = 0; i < frames.size(); ++i)
-    {
-        g.setColour (frames[i]);
-        g.fillRect ((int) i * frameWidth, 0, frameWidth, frameHeight);
-    }
-
-    return image;
-}
+using testsupport::makeCanvas;
+using testsupport::makeStrip;
+using testsupport::savePng;
 
 /** Distinct opaque colours for frames and glyph cells. */
 inline juce::Colour cellColour (int i)
@@ -160,25 +144,6 @@ inline juce::Rectangle<int> boundsDiffering (const juce::Image& image, juce::Col
 inline juce::Rectangle<int> paintedBounds (const juce::Image& image)
 {
     return boundsDiffering (image, juce::Colours::transparentBlack);
-}
-
-/** With BRAK_WIDGET_RENDERS set to a folder, saves an image there as PNG,
-    to look at; otherwise does nothing. */
-inline void savePng (const juce::Image& image, const juce::String& name)
-{
-    const auto folder = juce::SystemStats::getEnvironmentVariable ("BRAK_WIDGET_RENDERS", {});
-
-    if (folder.isEmpty())
-        return;
-
-    const auto dir = juce::File::getCurrentWorkingDirectory().getChildFile (folder);
-    dir.createDirectory();
-    const auto file = dir.getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-
-    if (out.openedOk())
-        juce::PNGImageFormat().writeImageToStream (image, out);
 }
 
 } // namespace looktest

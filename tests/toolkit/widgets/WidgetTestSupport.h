@@ -3,6 +3,8 @@
 #include <ArtStore.h>
 #include <LookAndFeel.h>
 #include <Palette.h>
+#include <PlainTestProcessor.h>
+#include <TestImages.h>
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -22,10 +24,14 @@ namespace widgettest
 //==============================================================================
 /** A processor made for these tests: a three-way choice, a bool and a plain
     float parameter, in a value tree with an undo manager. */
-class TestProcessor : public juce::AudioProcessor
+class TestProcessor : public testsupport::PlainTestProcessor
 {
 public:
-    TestProcessor() : parameters (*this, &undoManager, "TEST", makeLayout()) {}
+    TestProcessor()
+        : testsupport::PlainTestProcessor ("WidgetTestProcessor"),
+          parameters (*this, &undoManager, "TEST", makeLayout())
+    {
+    }
 
     static juce::AudioProcessorValueTreeState::ParameterLayout makeLayout()
     {
@@ -37,24 +43,6 @@ public:
                                                                  juce::NormalisableRange<float> (0.0f, 100.0f), 40.0f));
         return layout;
     }
-
-    const juce::String getName() const override                       { return "WidgetTestProcessor"; }
-    void prepareToPlay (double, int) override                          {}
-    void releaseResources() override                                   {}
-    using juce::AudioProcessor::processBlock;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override                       { return 0.0; }
-    bool acceptsMidi() const override                                  { return false; }
-    bool producesMidi() const override                                 { return false; }
-    juce::AudioProcessorEditor* createEditor() override                { return nullptr; }
-    bool hasEditor() const override                                    { return false; }
-    int getNumPrograms() override                                      { return 1; }
-    int getCurrentProgram() override                                   { return 0; }
-    void setCurrentProgram (int) override                              {}
-    const juce::String getProgramName (int) override                   { return {}; }
-    void changeProgramName (int, const juce::String&) override         {}
-    void getStateInformation (juce::MemoryBlock&) override             {}
-    void setStateInformation (const void*, int) override               {}
 
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState parameters;
@@ -89,26 +77,8 @@ struct HostLog : juce::AudioProcessorListener
 };
 
 //==============================================================================
-/** An image in plain memory, so that drawing needs no display. */
-inline juce::Image makeCanvas (int width, int height)
-{
-    return juce::Image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
-}
-
-/** A horizontal strip of equal solid frames, one colour each. */
-inline juce::Image makeStrip (const std::vector<juce::Colour>& frames, int frameWidth, int frameHeight)
-{
-    auto image = makeCanvas (frameWidth * (int) frames.size(), frameHeight);
-    juce::Graphics g (image);
-
-    for (size_t i = 0; i < frames.size(); ++i)
-    {
-        g.setColour (frames[i]);
-        g.fillRect ((int) i * frameWidth, 0, frameWidth, frameHeight);
-    }
-
-    return image;
-}
+using testsupport::makeCanvas;
+using testsupport::makeStrip;
 
 /** Frame colours: the 1x art is bright, the 2x art a darker shade of the
     same hue, so a rendered pixel tells both the frame and the scale. */
