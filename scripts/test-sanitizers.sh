@@ -9,8 +9,8 @@ bash scripts/install-deps.sh
 BUILD_DIR="${BRAK_ASAN_BUILD_DIR:-build-asan}"
 JOBS="${BRAK_JOBS:-$(nproc)}"
 
-# -O1 keeps the run quick; -g gives the reports file and line. No NDEBUG: the
-# framework's debug checks and its leak detector run too.
+# -O1 keeps the run quick; -g gives the reports file and line. The build also
+# switches the framework's leak detector on (see BRAK_SANITIZE).
 cmake -S . -B "$BUILD_DIR" -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g" \

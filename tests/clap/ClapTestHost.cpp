@@ -58,9 +58,14 @@ namespace claptest
             [] (const clap_host_t* h, int fd) { return hostOf (h).fds.erase (fd) == 1; }
         };
 
+        bool onHostsAudioThread (const clap_host_t* h)
+        {
+            return hostOf (h).audioThread.load() == std::this_thread::get_id();
+        }
+
         const clap_host_thread_check_t hostThreadCheck {
-            [] (const clap_host_t* h) { return hostOf (h).isMainThreadAnswer; },
-            [] (const clap_host_t* h) { return ! hostOf (h).isMainThreadAnswer; }
+            [] (const clap_host_t* h) { return hostOf (h).isMainThreadAnswer && ! onHostsAudioThread (h); },
+            [] (const clap_host_t* h) { return ! hostOf (h).isMainThreadAnswer || onHostsAudioThread (h); }
         };
 
         const void* hostExtension (const clap_host_t* h, const char* id)

@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace claptest
@@ -37,6 +39,9 @@ namespace claptest
         bool offerTimers = true;
         bool offerThreadCheck = true;
         bool isMainThreadAnswer = true; // what thread-check says for is_main_thread
+        // A thread of the host's own that processes audio: thread-check
+        // calls from it always answer "audio thread".
+        std::atomic<std::thread::id> audioThread {};
 
         int requestFlushCount = 0;
         int requestProcessCount = 0;

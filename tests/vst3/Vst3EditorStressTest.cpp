@@ -1,0 +1,181 @@
+// Brak.vst3's editor opened through JUCE's VST3 hosting, shown in a window,
+// resized, hidden and closed many times in a row while another thread keeps
+// processing audio, as a host does when the user keeps opening the plug-in
+// window. Needs an X server: registered under Xvfb only.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <thread>
+
+namespace juce
+{
+    // JUCE's own step of the Linux message loop.
+    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+namespace
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 256;
+
+    // Runs the message loop (the host's and, through its run loop, the
+    // plug-in's) for about the given time.
+    void pump (int milliseconds)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+
+        while (juce::Time::getMillisecondCounter() < end)
+            if (! juce::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (2);
+    }
+
+    // JUCE looks up the window-manager atoms it names on its windows once,
+    // when it first connects; a bare X server with no window manager has
+    // never made them, and naming a missing atom is an X error. This makes
+    // them, as a window manager would have, and holds the connection until
+    // the end of the test (an X server that loses its last client resets,
+    // and its atoms go with it).
+    struct WindowManagerAtoms
+    {
+        WindowManagerAtoms() : display (XOpenDisplay (nullptr))
+        {
+            if (display != nullptr)
+                for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING",
+                                          "WM_CHANGE_STATE", "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE",
+                                          "_NET_WM_STATE_HIDDEN" })
+                    XInternAtom (display, name, False);
+        }
+
+        ~WindowManagerAtoms()
+        {
+            if (display != nullptr)
+                XCloseDisplay (display);
+        }
+
+        Display* display;
+    };
+
+    // Processes stereo blocks with a loud burst every eighth block on a
+    // thread of its own until stopped.
+    class AudioThread
+    {
+    public:
+        explicit AudioThread (juce::AudioProcessor& processor)
+            : thread ([this, &processor] { run (processor); })
+        {
+        }
+
+        ~AudioThread()
+        {
+            stop = true;
+            thread.join();
+        }
+
+        int blocks() const { return done.load(); }
+
+    private:
+        void run (juce::AudioProcessor& processor)
+        {
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            juce::MidiBuffer midi;
+
+            for (int block = 0; ! stop; ++block)
+            {
+                const float level = block % 8 == 0 ? 0.9f : 0.0f;
+
+                for (int i = 0; i < blockSize; ++i)
+                {
+                    buffer.setSample (0, i, level * std::sin (0.05f * (float) i));
+                    buffer.setSample (1, i, -buffer.getSample (0, i));
+                }
+
+                processor.processBlock (buffer, midi);
+                ++done;
+                std::this_thread::sleep_for (std::chrono::microseconds (500));
+            }
+        }
+
+        std::atomic<bool> stop { false };
+        std::atomic<int> done { 0 };
+        std::thread thread;
+    };
+}
+
+TEST (Vst3EditorStress, ManyOpenResizeCloseRoundsWhileAudioRuns)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs an X server (the Vst3EditorStressUnderXvfb entry runs it)";
+
+    const WindowManagerAtoms atoms;
+    ASSERT_NE (atoms.display, nullptr);
+    const juce::ScopedJuceInitialiser_GUI juce;
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, BRAK_VST3_BUNDLE);
+    ASSERT_EQ (found.size(), 1);
+
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (*found[0], sampleRate, blockSize, error);
+    ASSERT_NE (instance, nullptr) << error;
+    instance->prepareToPlay (sampleRate, blockSize);
+    ASSERT_TRUE (instance->hasEditor());
+    auto* tear = instance->getParameters()[0];
+
+    {
+        AudioThread audio (*instance);
+
+        for (int round = 0; round < 10; ++round)
+        {
+            std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+            ASSERT_NE (editor, nullptr) << round;
+            // The face editor's design size: the plug-in's own view is there.
+            const auto initial = editor->getBounds();
+            EXPECT_EQ (initial.getWidth(), 520) << round;
+            EXPECT_EQ (initial.getHeight(), 520) << round;
+            editor->addToDesktop (0);
+            editor->setVisible (true);
+            pump (round == 0 ? 200 : 40);
+
+            // The host moves a knob now and then while the window is open.
+            tear->setValueNotifyingHost ((float) round / 10.0f);
+
+            for (const auto& [w, h] : { std::pair { 700, 600 }, { 1040, 1040 }, { 521, 900 }, { 1, 1 }, { initial.getWidth(), initial.getHeight() } })
+            {
+                editor->setSize (w, h);
+                pump (15);
+            }
+
+            // Closed in every state a host may leave it in: shown, hidden,
+            // hidden and shown again.
+            if (round % 3 != 0)
+            {
+                editor->setVisible (false);
+                pump (10);
+            }
+
+            if (round % 3 == 2)
+            {
+                editor->setVisible (true);
+                pump (10);
+            }
+
+            editor.reset();
+            pump (10);
+            EXPECT_EQ (instance->getActiveEditor(), nullptr) << round;
+        }
+
+        EXPECT_GT (audio.blocks(), 0);
+    }
+
+    instance->releaseResources();
+    instance.reset();
+    pump (20);
+}
