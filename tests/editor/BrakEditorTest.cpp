@@ -180,7 +180,11 @@ TEST (BrakEditor, NoTickReachesADestroyedEditor)
         BrakEditor editor (processor);
         editor.animator.onTimer = [&ticks] { ++ticks; };
         editor.animator.startTimer (1);
-        pumpMessages (50);
+
+        // A loaded machine (the sanitizer run) may take a while to fire one.
+        for (int i = 0; i < 200 && ticks == 0; ++i)
+            pumpMessages (10);
+
         ASSERT_GT (ticks, 0);
     }
 

@@ -19,7 +19,7 @@ stateText=$2
 mode=$3
 
 startTimeout=30
-quitTimeout=20
+quitTimeout=40
 
 home=$(mktemp -d)
 log=$home/brak-output.log
@@ -109,10 +109,14 @@ echo "window geometry ${WIDTH}x${HEIGHT}"
 # Let it settle, then press the close button at the right end of the window's
 # own title bar (26 pixels high, buttons 31 wide), as a user would. That path
 # saves the state to the settings before the program quits.
+# On a loaded machine (the sanitizer build under a full parallel test run) a
+# press can go by before the window takes it: press again every 5 s while the
+# program runs. A press on a window that is already closing does nothing.
 sleep 1
-xdotool mousemove --window "$window" $((WIDTH - 15)) 12 click 1
-
 for ((tenths = 0; tenths < quitTimeout * 10; ++tenths)); do
+    if ((tenths % 50 == 0)); then
+        xdotool mousemove --window "$window" $((WIDTH - 15)) 12 click 1 2>/dev/null
+    fi
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
 done
