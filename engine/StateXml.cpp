@@ -66,10 +66,18 @@ namespace brak
 
                 bool whole = true;
 
-                if (startsWith ("<!--"))            whole = skipPast ("-->");
-                else if (startsWith ("<![CDATA["))  whole = skipPast ("]]>");
+                if (startsWith ("<!--"))
+                {
+                    whole = skipPast ("-->");
+                }
+                else if (startsWith ("<![CDATA["))
+                {
+                    whole = skipPast ("]]>");
+                }
                 else if (startsWith ("<!") || startsWith ("<?"))
-                                                    whole = skipPast (">");
+                {
+                    whole = skipPast (">");
+                }
                 else if (startsWith ("</"))
                 {
                     i += 2;

@@ -9,12 +9,13 @@ bash scripts/install-deps.sh
 BUILD_DIR="${BRAK_ASAN_BUILD_DIR:-build-asan}"
 JOBS="${BRAK_JOBS:-$(nproc)}"
 
-# -O1 keeps the run quick; -g gives the reports file and line. The build also
+# -O1 keeps the run quick; -g1 (line tables) gives the reports file and line
+# at a fraction of the build time of full debug information. The build also
 # switches the framework's leak detector on (see BRAK_SANITIZE).
 cmake -S . -B "$BUILD_DIR" -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g" \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
     -DBRAK_SANITIZE=ON
 cmake --build "$BUILD_DIR" -j "$JOBS"
 
