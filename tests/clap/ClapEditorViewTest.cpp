@@ -2,6 +2,7 @@
 // editor: resizable from 520 x 520 to 6000 x 6000 at a fixed aspect ratio.
 // No window is opened, so no display is needed.
 #include "ClapEditorView.h"
+#include "PlainTestProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -19,27 +20,14 @@ namespace
     };
 
     // Only what an editor needs from its processor.
-    struct StubProcessor final : juce::AudioProcessor
+    struct StubProcessor final : testsupport::PlainTestProcessor
     {
+        StubProcessor() : testsupport::PlainTestProcessor ("stub") {}
+
         bool editorIsResizable = true;
 
-        const juce::String getName() const override { return "stub"; }
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        using juce::AudioProcessor::processBlock;
-        double getTailLengthSeconds() const override { return 0.0; }
-        bool acceptsMidi() const override { return false; }
-        bool producesMidi() const override { return false; }
         juce::AudioProcessorEditor* createEditor() override { return new SquareEditor (*this); }
         bool hasEditor() const override { return true; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
     };
 
     struct ClapEditorView : ::testing::Test
