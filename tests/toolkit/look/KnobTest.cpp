@@ -218,6 +218,36 @@ TEST (KnobValueWindow, ArmedByArtAndWishShownOnHover)
     }
 }
 
+TEST (KnobValueWindow, NoWindowWishedBeforeTheArtHoldsThroughLaterArt)
+{
+    // The owner turns the window off before giving the knob any art: the
+    // first art must not arm it, nor a second call with art (new art, or
+    // the same art again, as after a change of kit).
+    OneParameterProcessor p;
+    KnobArt art (true);
+    art.art.addImage ("hangKnob", 1, makeStrip ({ juce::Colours::grey }, 20, 20));
+    const auto kit = art.art.makeKit();
+
+    qw::Knob knob (p.state, "tear", "Tear");
+    knob.setBounds (0, 0, 102, 102);
+    knob.setShowValue (false);
+
+    for (const char* artName : { "tearKnob", "hangKnob", "hangKnob" })
+    {
+        SCOPED_TRACE (artName);
+        knob.setArt (&kit, artName);
+        ASSERT_EQ (knob.slider.getTextBoxPosition(), juce::Slider::NoTextBox);   // the art was found
+
+        knob.mouseEnter (pointerOn (knob));
+        knob.mouseEnter (pointerOn (knob.slider));
+        EXPECT_FALSE (knob.valueWindow.isVisible());
+
+        // Not armed, so value changes leave the window's text alone too.
+        knob.slider.setValue (knob.slider.getValue() + 1.0, juce::sendNotificationSync);
+        EXPECT_EQ (knob.valueWindow.getText(), juce::String());
+    }
+}
+
 TEST (KnobValueWindow, TextFollowsTheParameterAndHoverEnds)
 {
     OneParameterProcessor p;
