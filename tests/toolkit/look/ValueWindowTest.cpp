@@ -2,6 +2,7 @@
 // technology reads from it.
 #include "LookTestSupport.h"
 
+#include <RepaintCounter.h>
 #include <ValueWindow.h>
 
 using namespace looktest;
@@ -121,6 +122,44 @@ TEST (ValueWindowPaint, GlyphSheetTextIgnoresTheColour)
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 100; ++x)
             ASSERT_EQ (plain.getPixelAt (x, y), dimmed.getPixelAt (x, y)) << x << ", " << y;
+}
+
+TEST (ValueWindowRepaint, OnlyAChangeOfTextOrDescriptionRepaints)
+{
+    // The knob refreshes the text on every value change and every hover, so
+    // a call that changes neither the text nor the description must not
+    // cost a repaint.
+    qw::ValueWindow window ("Tear");
+    window.setBounds (0, 0, 60, 20);
+    testsupport::RepaintCounter repaints (window);
+
+    struct Step { const char* what; const char* text; const char* accessible; int repaints; const char* description; };
+    const Step steps[] = {
+        { "first text", "42.0", "", 1, "Tear: 42.0" },
+        { "same text", "42.0", "", 0, "Tear: 42.0" },
+        // The accessible text equal to the text gives the same description.
+        { "same words spelt out", "42.0", "42.0", 0, "Tear: 42.0" },
+        { "new words, same text", "42.0", "forty-two", 1, "Tear: forty-two" },
+        { "same words again", "42.0", "forty-two", 0, "Tear: forty-two" },
+        { "new text, same words", "43.0", "forty-two", 1, "Tear: forty-two" },
+        { "same text and words", "43.0", "forty-two", 0, "Tear: forty-two" },
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        window.setText (step.text, step.accessible);
+        EXPECT_EQ (repaints.take(), step.repaints);
+        EXPECT_EQ (window.getText(), juce::String (step.text));
+        EXPECT_EQ (window.getDescription(), juce::String (step.description));
+    }
+
+    // A new title: the same text and words now make a new description.
+    window.setTitle ("Hang");
+    EXPECT_EQ (repaints.take(), 0);
+    window.setText ("43.0", "forty-two");
+    EXPECT_EQ (repaints.take(), 1);
+    EXPECT_EQ (window.getDescription(), "Hang: forty-two");
 }
 
 TEST (ValueWindowAccessibility, DescriptionIsTitleAndTextAndTheRoleStaticText)
