@@ -62,6 +62,30 @@ TEST (GlyphText, CentredRowStartsHalfTheSpareWidthIn)
     EXPECT_TRUE (allPixelsAre (canvas, { 64, 20, 8, 16 }, cellColour (13)));
 }
 
+TEST (GlyphText, CharactersBeyondAsciiCountOnceInTheOrderAndInTheRow)
+{
+    // The digits, the degree sign (two bytes in UTF-8) and '%': an order of
+    // 12 characters in 13 bytes over a sheet 96 px wide, so cells of
+    // 96 / 12 = 8 x 16. "25", the degree sign and '%' are 4 characters in 5
+    // bytes: 4 x 8 = 32 wide, centred in an area at x 10, 100 wide, from
+    // 10 + (100 - 32) * 0.5 = 44. The degree sign is cell 10, '%' cell 11.
+    TestArt art;
+    art.addImage ("glyphs", 1, makeSheet (12, 8, 16));
+    art.addJson (R"({"glyphs":{"order":"0123456789\u00b0%"}})");
+    const auto kit = art.makeKit();
+    ASSERT_EQ (kit.documents.getGlyphOrder ({}).length(), 12);
+
+    const juce::String text (juce::CharPointer_UTF8 ("25\xc2\xb0%"));
+    auto canvas = makeCanvas (130, 50);
+    EXPECT_EQ (draw (canvas, kit, text, { 10, 20, 100, 16 }), 32.0f);
+
+    EXPECT_EQ (paintedBounds (canvas), juce::Rectangle<int> (44, 20, 32, 16));
+    EXPECT_TRUE (allPixelsAre (canvas, { 44, 20, 8, 16 }, cellColour (2)));
+    EXPECT_TRUE (allPixelsAre (canvas, { 52, 20, 8, 16 }, cellColour (5)));
+    EXPECT_TRUE (allPixelsAre (canvas, { 60, 20, 8, 16 }, cellColour (10)));
+    EXPECT_TRUE (allPixelsAre (canvas, { 68, 20, 8, 16 }, cellColour (11)));
+}
+
 TEST (GlyphText, JustificationPlacesTheRowAndNothingIsClipped)
 {
     TestArt art;
