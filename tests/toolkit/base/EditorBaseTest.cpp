@@ -69,11 +69,24 @@ namespace
 TEST (EditorBase, FitsTheDesignIntoTheWindowAndPlacesContentAndBadge)
 {
     // s at 781 x 600 is 600 / 520 = 1.153846. Fallback content with panel
-    // art, (12, 30, 496, 478) x s: 90 + 13.85 -> 104, 34.6 -> 35,
-    // 572.3 -> 572, 551.5 -> 552. Trimmed design rectangle without panel
+    // art, (12, 30, 496, 478) x s: 90 + 13.85 -> 104, 34.62 -> 35,
+    // 572.31 -> 572, 551.54 -> 552. Trimmed design rectangle without panel
     // art: 35 off the top, then 14 all round. Fixed badge: 90 + 484 s
-    // (558.5 -> 558) = 648, 3 s -> 3, 24 s -> 28. Product art's
+    // (558.46 -> 558) = 648, 3 s -> 3, 24 s -> 28. Product art's
     // "layout.logo" (470, 470, 44, 44) x s: 632, 542, 51, 51.
+    //
+    // Exact halves round to the even neighbour. 780 x 780: f = s = 1.5, the
+    // badge at x 1.5 x 484 = 726, y 1.5 x 3 = 4.5 -> 4, side 36; the content
+    // loses 45 at the top and 18 all round. 910 x 910: s = 1.75, the badge at
+    // 1.75 x 484 = 847, 5.25 -> 5, side 42; the content loses 30 s = 52.5 -> 52
+    // at the top (not 53), then 21 all round: (21, 73, 868, 816).
+    //
+    // Halvings truncate on their own. 1000 x 521: f = 521 / 520, the fitted
+    // rectangle 521 x 521 at (1000 / 2 - 521 / 2, 521 / 2 - 521 / 2) =
+    // (500 - 260, 260 - 260) = (240, 0), where (1000 - 521) / 2 would give 239.
+    // Product art at s = 1.001923: the content (0, 0, 520, 520) x s is 521
+    // square at (240, 0); the logo 470 x s = 470.9 -> 471 and 44 x s = 44.08
+    // -> 44 gives (240 + 471, 471, 44, 44).
     const auto s781 = 600.0f / 520.0f;
 
     struct Case
@@ -99,6 +112,9 @@ TEST (EditorBase, FitsTheDesignIntoTheWindowAndPlacesContentAndBadge)
         // Without panel art a "layout.content" still counts, "layout.logo" does not.
         { "layout entries without panel", Art::layoutOnly, 520, 520, { 0, 0, 520, 520 }, 1.0f, { 20, 40, 480, 400 }, Rect { 484, 3, 24, 24 } },
         { "no art at all", Art::none, 520, 520, { 0, 0, 520, 520 }, 1.0f, { 12, 42, 496, 466 }, std::nullopt },
+        { "a half in the badge's top", Art::logoOnly, 780, 780, { 0, 0, 780, 780 }, 1.5f, { 18, 63, 744, 699 }, Rect { 726, 4, 36, 36 } },
+        { "a half in the title bar's height", Art::logoOnly, 910, 910, { 0, 0, 910, 910 }, 1.75f, { 21, 73, 868, 816 }, Rect { 847, 5, 42, 42 } },
+        { "product art, halves that truncate", Art::product, 1000, 521, { 240, 0, 521, 521 }, 521.0f / 520.0f, { 240, 0, 521, 521 }, Rect { 711, 471, 44, 44 } },
     };
 
     PlainProcessor processor;
@@ -198,10 +214,13 @@ TEST (EditorBase, TitleBarShowsNameAndVersionAndStopsShortOfTheBadge)
         Rect version;      // where the version is drawn; the line runs under it
     };
 
-    // 781 x 600: bar 30 s = 34.6 -> 35, pad 13.8 -> 14. The version ends
-    // 6 s -> 7 left of the badge at 648.
+    // 781 x 600: bar 30 s = 34.62 -> 35, pad 13.85 -> 14. The version ends
+    // 6 s = 6.92 -> 7 left of the badge at 648. 910 x 910: s = 1.75, bar
+    // 52.5 -> 52 and 6 s = 10.5 -> 10, halves to even; pad 21, the badge at
+    // 847, so the version ends at 837.
     const Case cases[] = {
         { "logo, larger window", Art::logoOnly, 781, 600, { 104, 0, 572, 35 }, { 104, 0, 537, 35 } },
+        { "logo, halves in the bar", Art::logoOnly, 910, 910, { 21, 0, 868, 52 }, { 21, 0, 816, 52 } },
         { "logo, design size", Art::logoOnly, 520, 520, { 12, 0, 496, 30 }, { 12, 0, 466, 30 } },
         { "no art", Art::none, 520, 520, { 12, 0, 496, 30 }, { 12, 0, 496, 30 } },
     };
