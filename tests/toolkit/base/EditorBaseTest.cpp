@@ -259,6 +259,62 @@ TEST (EditorBase, TitleBarShowsNameAndVersionAndStopsShortOfTheBadge)
     }
 }
 
+TEST (EditorBase, TitleBarLettersTheProductsNameAndVersionInTheBoldAndPlainFonts)
+{
+    // 781 x 600: s1 = 600 / 520 = 1.153846. "Brak" in the bold font of
+    // 16 s1 (about 18.46), left in the title rectangle (104, 0, 572, 35);
+    // "v0.1.1" in the plain font of 12 s1 (about 13.85), right in the version
+    // rectangle; the line under it at y 35. With the badge at (648, 3, 28, 28)
+    // the version rectangle ends 7 short of it: (104, 0, 537, 35); without a
+    // badge it is the title rectangle. The same texts drawn into the same
+    // rectangles in this process must give the same pixels. The processor is
+    // called "Plain": the bar never shows the processor's name.
+    const float s1 = 600.0f / 520.0f;
+    const Rect title (104, 0, 572, 35);
+
+    struct Case { const char* what; Art art; Rect version; };
+    const Case cases[] = {
+        { "logo", Art::logoOnly, { 104, 0, 537, 35 } },
+        { "no art", Art::none, title },
+    };
+
+    PlainProcessor processor;
+    ASSERT_EQ (processor.getName(), "Plain");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto editor = makeEditor (processor, c.art);
+        editor->setSize (781, 600);
+        const auto image = render (*editor, 1.0f, juce::String ("titlebar-letters-") + c.what);
+
+        juce::Image expected (juce::Image::ARGB, 781, 600, true, juce::SoftwareImageType());
+        {
+            juce::Graphics g (expected);
+            g.fillAll (qw::Palette::background);
+            g.setColour (qw::Palette::text);
+            g.setFont (juce::Font (16.0f * s1, juce::Font::bold));
+            g.drawText ("Brak", title, juce::Justification::centredLeft, true);
+            g.setColour (qw::Palette::textDim);
+            g.setFont (juce::Font (12.0f * s1, juce::Font::plain));
+            g.drawText ("v0.1.1", c.version, juce::Justification::centredRight, true);
+            g.setColour (qw::Palette::outline);
+            g.drawHorizontalLine (35, (float) c.version.getX(), (float) c.version.getRight());
+        }
+
+        // The bar, the line and a little below it, around the badge.
+        const auto badge = editor->logoBadge.isVisible() ? editor->logoBadge.getBounds() : Rect();
+        int differing = 0;
+
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 781; ++x)
+                if (! badge.contains (x, y) && ! sameColour (image.getPixelAt (x, y), expected.getPixelAt (x, y)))
+                    ++differing;
+
+        EXPECT_EQ (differing, 0);
+    }
+}
+
 TEST (EditorBase, PanelArtIsDrawnForTheDisplayScaleWithItsLetteringAndNoTitleBar)
 {
     PlainProcessor processor;
