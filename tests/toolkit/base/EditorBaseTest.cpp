@@ -315,6 +315,48 @@ TEST (EditorBase, TitleBarLettersTheProductsNameAndVersionInTheBoldAndPlainFonts
     }
 }
 
+TEST (EditorBase, LetteringStaysInTheDesignRectangleOfAWiderWindow)
+{
+    // 1000 x 520: the design rectangle is (240, 0, 520, 520) at s = 1. The
+    // lettering's spot (240, 240, 40, 40) lands at (480, 240, 40, 40) in the
+    // window; stretched over the whole window it would run from
+    // 240 x 1000 / 520 = 461.5 to 280 x 1000 / 520 = 538.5. The panel, drawn
+    // the same way, covers x 240 .. 760 and no more.
+    PlainProcessor processor;
+    auto editor = makeEditor (processor, Art::panelAndBackdrop);
+    editor->setSize (1000, 520);
+    ASSERT_EQ (editor->getDesignBounds(), Rect (240, 0, 520, 520));
+
+    for (const auto scale : { 1.0f, 2.0f })
+    {
+        SCOPED_TRACE (scale);
+        const auto image = render (*editor, scale, "lettering-wide");
+        const auto panel = scale > 1.0f ? panel2xColour : panel1xColour;
+        const auto at = [&] (int x, int y) { return image.getPixelAt (juce::roundToInt ((float) x * scale), juce::roundToInt ((float) y * scale)); };
+
+        // Inside the spot, clear of its edges, which the 2x drawing blends.
+        int notLettering = 0;
+
+        for (int y = 242; y < 278; ++y)
+            for (int x = 482; x < 518; ++x)
+                notLettering += sameColour (at (x, y), letteringColour) ? 0 : 1;
+
+        EXPECT_EQ (notLettering, 0);
+
+        // Beside and above and below the spot: the panel, where a stretched
+        // lettering would still be.
+        for (const auto& p : { juce::Point<int> (477, 260), juce::Point<int> (523, 260),
+                               juce::Point<int> (500, 237), juce::Point<int> (500, 283) })
+            EXPECT_TRUE (sameColour (at (p.x, p.y), panel)) << p.toString();
+
+        // The panel itself spans the design rectangle only.
+        EXPECT_TRUE (sameColour (at (241, 100), panel));
+        EXPECT_TRUE (sameColour (at (758, 100), panel));
+        EXPECT_FALSE (sameColour (at (238, 100), panel));
+        EXPECT_FALSE (sameColour (at (761, 100), panel));
+    }
+}
+
 TEST (EditorBase, PanelArtIsDrawnForTheDisplayScaleWithItsLetteringAndNoTitleBar)
 {
     PlainProcessor processor;
