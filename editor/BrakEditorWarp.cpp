@@ -37,7 +37,9 @@ BrakEditor::RipColumn BrakEditor::ripColumnAt (float x) const
     const auto& first = mouthPoints.front();
     const auto& last = mouthPoints.back();
 
-    if (x >= last.x)
+    // One point is the mouth at every x, whatever x is: the span search below
+    // needs two.
+    if (mouthPoints.size() == 1 || x >= last.x)
     {
         column.centreY = last.centreY;
         column.halfHeight = last.halfHeight;

@@ -16,6 +16,7 @@
 #include "EditorTestSupport.h"
 
 #include <cmath>
+#include <limits>
 
 using namespace editortest;
 
@@ -141,4 +142,43 @@ TEST (RipLaw, BetweenAmounts1And1Point3TheTeethBlendInAlongASmoothstep)
 
     for (const auto& c : cases)
         checkLaw (editor, c);
+}
+
+TEST (RipLaw, AOnePointMouthIsThatPointEverywhere)
+{
+    // A mouth of one point has the same centre and half-height at every x,
+    // also when its x (text in the layout) or the place asked for is not a
+    // number. With (264.1, 20.3) and the fade full at x = 150, the lower lip
+    // at 1.9 moves by 0.9 x 20.3 x 1.45 = 26.4915.
+    BrakProcessor processor;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+
+    struct Case { const char* mouth0; };
+    const Case cases[] = {
+        { "\"mouth0\": [\"nan\", 264.1, 20.3, 0]" },
+        { "\"mouth0\": [120, 264.1, 20.3, 0]" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.mouth0);
+        // mouth1 renamed ends the list after mouth0.
+        BrakEditor editor (processor, ArtTable().editArtJson ({ { "\"mouth0\": [50.8, 264.1, 20.3, 0]", c.mouth0 },
+                                                                { "\"mouth1\"", "\"mouthX\"" } }).source());
+        ASSERT_EQ (editor.mouthPoints.size(), 1u);
+
+        EXPECT_NEAR (editor.ripShift (1.9f, 150.0f, 264.1f + 20.3f), 26.4915f, 1.0e-3f);
+        EXPECT_NEAR (editor.ripShift (1.9f, 150.0f, 264.1f), 0.0f, 1.0e-3f);
+        EXPECT_FALSE (std::isinf (editor.ripShift (1.9f, nan, 280.0f)));
+
+        // The first paint warps both layers through every column, at 1x and 2x.
+        for (const int size : { 520, 1040 })
+        {
+            setPercent (processor, "tear", 100.0f);
+            editor.setSize (size, size);
+            render (editor);
+            EXPECT_TRUE (editor.panelWarp.image.isValid()) << size;
+            EXPECT_TRUE (editor.coneWarp.image.isValid()) << size;
+        }
+    }
 }
