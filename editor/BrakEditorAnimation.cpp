@@ -24,8 +24,14 @@ namespace
     constexpr float wobbleHz[6] = { 7.3f, 11.1f, 13.3f, 9.1f, 10.7f, 4.6f };
 
     // The counter may stand still for this many ticks before the input counts
-    // as silent (about 0.1 s at 60 ticks a second: hosts with big blocks or a
-    // stuttering audio thread do not make the face drop).
+    // as silent; from then on the level a stopped host left behind is
+    // ignored. A block lasting up to about 7 ticks (0.117 s; 4096 samples at
+    // 44.1 kHz take 5.6) leaves at most 6 ticks without a new one, so the face
+    // stays up. Longer blocks make it drop: from the 7th tick without a new
+    // block the hold falls as it does for silence, and the next block lifts it
+    // back. With blocks of 8192 samples (10 to 11 ticks at 48 or 44.1 kHz) it
+    // falls to under a third between blocks, and each jump back of more than
+    // 0.35 throws a burst of scraps.
     constexpr int quietTickLimit = 6;
 
     // Floors or ceils a component coordinate to an int, saturating at the
