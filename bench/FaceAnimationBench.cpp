@@ -3,8 +3,15 @@
 // - FaceTickMoving: one tick at full level (shaking, scraps flying).
 // - FaceTickAtRest: one tick of a face at rest with still knobs; the
 //   "repaints" counter must stay 0.
-// - FaceTickAndPaint1x and 2x: one moving tick plus the paint of the face
-//   region it invalidates, at 520 x 520 and 1040 x 1040.
+// - FaceTickAndPaint: one moving tick plus the paint of the face region it
+//   invalidates, at 520 x 520 and 1040 x 1040 (the design sizes), at 700 x
+//   700 and 780 x 780 between them, and at 520 x 520 on a display that
+//   scales by 1.5.
+// - FaceInWindowShown and Hidden: two seconds of a loud face in a real
+//   window embedded in a host's window (needs an X server: run the
+//   benchmark under xvfb-run), timed as the message thread's CPU time per
+//   tick, with its share of a core; hidden, the host's window is unmapped,
+//   and "paints_per_s" must be 0.
 //
 // The editor's animator timer is stopped and its clock replaced by a counter
 // that advances a nominal 60 Hz tick per call, so the benchmark drives the
@@ -13,8 +20,20 @@
 
 #include "BrakEditor.h"
 #include "BrakProcessor.h"
+#include "X11Parent.h"
 
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <memory>
+#include <thread>
+
+namespace juce
+{
+    // The Linux message loop's own step.
+    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
 
 namespace
 {
@@ -87,10 +106,11 @@ namespace
         state.counters["repaints"] = (double) counter->repaints;
     }
 
-    void tickAndPaint (benchmark::State& state, int scale)
+    void tickAndPaint (benchmark::State& state, int size, float displayScale)
     {
-        Face face (520 * scale);
-        juce::Image canvas (juce::Image::ARGB, face.editor->getWidth(), face.editor->getHeight(), true);
+        Face face (size);
+        const int pixels = juce::roundToInt ((float) size * displayScale);
+        juce::Image canvas (juce::Image::ARGB, pixels, pixels, true);
 
         // Paint as the window would for the region one tick invalidates: the
         // editor and the children inside it, clipped to that region.
@@ -99,6 +119,7 @@ namespace
         {
             face.tick (movingLevel (i++));
             juce::Graphics g (canvas);
+            g.addTransform (juce::AffineTransform::scale (displayScale));
             g.reduceClipRegion (face.editor->getFaceRegionBounds());
             face.editor->paintEntireComponent (g, false);
         };
@@ -113,12 +134,115 @@ namespace
     }
 }
 
-static void BM_FaceTickMoving       (benchmark::State& s) { tickMoving (s); }
-static void BM_FaceTickAtRest       (benchmark::State& s) { tickAtRest (s); }
-static void BM_FaceTickAndPaint1x   (benchmark::State& s) { tickAndPaint (s, 1); }
-static void BM_FaceTickAndPaint2x   (benchmark::State& s) { tickAndPaint (s, 2); }
+namespace
+{
+    // The editor in a real window, counting its paints.
+    struct CountingEditor final : BrakEditor
+    {
+        using BrakEditor::BrakEditor;
+        void paint (juce::Graphics& g) override { ++paints; BrakEditor::paint (g); }
+        int64_t paints = 0;
+    };
+
+    double threadCpuSeconds()
+    {
+        timespec t {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+        return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+    }
+
+    // Two seconds of a loud face in a real window, as in a host: the
+    // animator's own 60 Hz timer, the window's own painting, and an audio
+    // thread publishing a loud level every 5 ms. Counts what the message
+    // thread spends (ticks, paints and X events) per tick and as a share of
+    // one core.
+    void faceInWindow (benchmark::State& state, int size, bool hidden)
+    {
+        if (std::getenv ("DISPLAY") == nullptr)
+        {
+            state.SkipWithError ("needs an X server: run under xvfb-run");
+            return;
+        }
+
+        juce::ScopedJuceInitialiser_GUI juce;
+        claptest::X11Parent host (size, size);
+        BrakProcessor processor;
+        auto editor = std::make_unique<CountingEditor> (processor);
+        editor->setSize (size, size);
+        editor->addToDesktop (0, (void*) (juce::pointer_sized_int) host.window());
+        editor->setVisible (true);
+
+        std::atomic<bool> running { true };
+        std::thread audio ([&]
+        {
+            for (int64_t i = 0; running; ++i)
+            {
+                processor.publishedHangover.store (movingLevel (i / 3));
+                ++processor.blockCounter;
+                std::this_thread::sleep_for (std::chrono::milliseconds (5));
+            }
+        });
+
+        const auto runFor = [] (double seconds)
+        {
+            const auto end = juce::Time::getMillisecondCounterHiRes() + 1000.0 * seconds;
+
+            while (juce::Time::getMillisecondCounterHiRes() < end)
+                if (! juce::dispatchNextMessageOnSystemQueue (true))
+                    juce::Thread::sleep (1);
+        };
+
+        runFor (0.5);
+
+        if (hidden)
+            host.unmap();
+
+        runFor (0.5);
+
+        for (auto _ : state)
+        {
+            editor->paints = 0;
+            const auto wall = juce::Time::getMillisecondCounterHiRes();
+            const auto cpu = threadCpuSeconds();
+            runFor (2.0);
+            const auto cpuSeconds = threadCpuSeconds() - cpu;
+            const auto wallSeconds = 0.001 * (juce::Time::getMillisecondCounterHiRes() - wall);
+            state.SetIterationTime (cpuSeconds / (60.0 * wallSeconds));
+            state.counters["core_%"] = 100.0 * cpuSeconds / wallSeconds;
+            state.counters["paints_per_s"] = (double) editor->paints / wallSeconds;
+        }
+
+        running = false;
+        audio.join();
+        editor.reset();
+    }
+}
+
+static void BM_FaceTickMoving        (benchmark::State& s) { tickMoving (s); }
+static void BM_FaceTickAtRest        (benchmark::State& s) { tickAtRest (s); }
+static void BM_FaceTickAndPaint1x    (benchmark::State& s) { tickAndPaint (s, 520, 1.0f); }
+static void BM_FaceTickAndPaint700   (benchmark::State& s) { tickAndPaint (s, 700, 1.0f); }
+static void BM_FaceTickAndPaint780   (benchmark::State& s) { tickAndPaint (s, 780, 1.0f); }
+static void BM_FaceTickAndPaint2x    (benchmark::State& s) { tickAndPaint (s, 1040, 1.0f); }
+static void BM_FaceTickAndPaint1x5   (benchmark::State& s) { tickAndPaint (s, 520, 1.5f); }
+static void BM_FaceInWindowShown520  (benchmark::State& s) { faceInWindow (s, 520, false); }
+static void BM_FaceInWindowShown700  (benchmark::State& s) { faceInWindow (s, 700, false); }
+static void BM_FaceInWindowShown780  (benchmark::State& s) { faceInWindow (s, 780, false); }
+static void BM_FaceInWindowShown1040 (benchmark::State& s) { faceInWindow (s, 1040, false); }
+static void BM_FaceInWindowHidden520 (benchmark::State& s) { faceInWindow (s, 520, true); }
+static void BM_FaceInWindowHidden700 (benchmark::State& s) { faceInWindow (s, 700, true); }
 
 BENCHMARK (BM_FaceTickMoving)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_FaceTickAtRest)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_FaceTickAndPaint1x)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_FaceTickAndPaint700)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_FaceTickAndPaint780)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_FaceTickAndPaint2x)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_FaceTickAndPaint1x5)->Unit (benchmark::kMillisecond);
+// Timed per tick: the message thread's CPU time over the ticks in the run.
+BENCHMARK (BM_FaceInWindowShown520)->Unit (benchmark::kMicrosecond)->UseManualTime()->Iterations (1);
+BENCHMARK (BM_FaceInWindowShown700)->Unit (benchmark::kMicrosecond)->UseManualTime()->Iterations (1);
+BENCHMARK (BM_FaceInWindowShown780)->Unit (benchmark::kMicrosecond)->UseManualTime()->Iterations (1);
+BENCHMARK (BM_FaceInWindowShown1040)->Unit (benchmark::kMicrosecond)->UseManualTime()->Iterations (1);
+BENCHMARK (BM_FaceInWindowHidden520)->Unit (benchmark::kMicrosecond)->UseManualTime()->Iterations (1);
+BENCHMARK (BM_FaceInWindowHidden700)->Unit (benchmark::kMicrosecond)->UseManualTime()->Iterations (1);

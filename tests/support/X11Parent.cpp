@@ -33,7 +33,7 @@ namespace claptest
         }
     }
 
-    X11Parent::X11Parent (int width, int height)
+    X11Parent::X11Parent (int width, int height, unsigned long inside)
     {
         XSetErrorHandler (tolerateXErrors);
         auto* d = XOpenDisplay (nullptr);
@@ -42,7 +42,8 @@ namespace claptest
             return;
 
         display = d;
-        handle = XCreateSimpleWindow (d, DefaultRootWindow (d), 0, 0, (unsigned) width, (unsigned) height, 0, 0, 0);
+        handle = XCreateSimpleWindow (d, inside != 0 ? inside : DefaultRootWindow (d),
+                                      0, 0, (unsigned) width, (unsigned) height, 0, 0, 0);
         XMapWindow (d, handle);
         XSync (d, False);
     }
@@ -93,5 +94,23 @@ namespace claptest
                 }
             });
         return found;
+    }
+
+    void X11Parent::unmap()
+    {
+        if (display == nullptr)
+            return;
+
+        XUnmapWindow (static_cast<Display*> (display), handle);
+        XSync (static_cast<Display*> (display), False);
+    }
+
+    void X11Parent::map()
+    {
+        if (display == nullptr)
+            return;
+
+        XMapWindow (static_cast<Display*> (display), handle);
+        XSync (static_cast<Display*> (display), False);
     }
 }
