@@ -12,6 +12,8 @@
 //   benchmark under xvfb-run), timed as the message thread's CPU time per
 //   tick, with its share of a core; hidden, the host's window is unmapped,
 //   and "paints_per_s" must be 0.
+// - FaceTickInHiddenWindow: one moving tick of that hidden face alone; the
+//   "paints" counter (what the window painted afterwards) must be 0.
 //
 // The editor's animator timer is stopped and its clock replaced by a counter
 // that advances a nominal 60 Hz tick per call, so the benchmark drives the
@@ -151,70 +153,116 @@ namespace
         return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
     }
 
-    // Two seconds of a loud face in a real window, as in a host: the
-    // animator's own 60 Hz timer, the window's own painting, and an audio
-    // thread publishing a loud level every 5 ms. Counts what the message
-    // thread spends (ticks, paints and X events) per tick and as a share of
-    // one core.
-    void faceInWindow (benchmark::State& state, int size, bool hidden)
+    // Runs the message loop for that long, waiting for each message as a
+    // host's loop does; the animator's timer sends one 60 times a second.
+    void runMessagesFor (double seconds)
     {
-        if (std::getenv ("DISPLAY") == nullptr)
+        const auto end = juce::Time::getMillisecondCounterHiRes() + 1000.0 * seconds;
+
+        while (juce::Time::getMillisecondCounterHiRes() < end)
+            juce::dispatchNextMessageOnSystemQueue (false);
+    }
+
+    // A loud face in a real window embedded in a host's window, as in a
+    // host: the animator's own 60 Hz timer, the window's own painting, and
+    // an audio thread publishing a loud level every 5 ms. The host's window
+    // is unmapped for a hidden one.
+    struct FaceInWindow
+    {
+        FaceInWindow (int size, bool hidden)
+            : host (size, size)
         {
-            state.SkipWithError ("needs an X server: run under xvfb-run");
-            return;
+            editor = std::make_unique<CountingEditor> (processor);
+            editor->setSize (size, size);
+            editor->addToDesktop (0, (void*) (juce::pointer_sized_int) host.window());
+            editor->setVisible (true);
+
+            audio = std::thread ([this]
+            {
+                for (int64_t i = 0; running; ++i)
+                {
+                    processor.publishedHangover.store (movingLevel (i / 3));
+                    ++processor.blockCounter;
+                    std::this_thread::sleep_for (std::chrono::milliseconds (5));
+                }
+            });
+
+            runMessagesFor (0.5);
+
+            if (hidden)
+                host.unmap();
+
+            runMessagesFor (0.5);
+        }
+
+        ~FaceInWindow()
+        {
+            running = false;
+            audio.join();
+            editor.reset();
         }
 
         juce::ScopedJuceInitialiser_GUI juce;
-        claptest::X11Parent host (size, size);
+        claptest::X11Parent host;
         BrakProcessor processor;
-        auto editor = std::make_unique<CountingEditor> (processor);
-        editor->setSize (size, size);
-        editor->addToDesktop (0, (void*) (juce::pointer_sized_int) host.window());
-        editor->setVisible (true);
-
+        std::unique_ptr<CountingEditor> editor;
         std::atomic<bool> running { true };
-        std::thread audio ([&]
-        {
-            for (int64_t i = 0; running; ++i)
-            {
-                processor.publishedHangover.store (movingLevel (i / 3));
-                ++processor.blockCounter;
-                std::this_thread::sleep_for (std::chrono::milliseconds (5));
-            }
-        });
+        std::thread audio;
+    };
 
-        const auto runFor = [] (double seconds)
-        {
-            const auto end = juce::Time::getMillisecondCounterHiRes() + 1000.0 * seconds;
+    bool haveDisplay (benchmark::State& state)
+    {
+        if (std::getenv ("DISPLAY") != nullptr)
+            return true;
 
-            while (juce::Time::getMillisecondCounterHiRes() < end)
-                if (! juce::dispatchNextMessageOnSystemQueue (true))
-                    juce::Thread::sleep (1);
-        };
+        state.SkipWithError ("needs an X server: run under xvfb-run");
+        return false;
+    }
 
-        runFor (0.5);
+    // Two seconds of it: the message thread's CPU time (ticks, paints and X
+    // events) per tick and as a share of one core.
+    void faceInWindow (benchmark::State& state, int size, bool hidden)
+    {
+        if (! haveDisplay (state))
+            return;
 
-        if (hidden)
-            host.unmap();
-
-        runFor (0.5);
+        FaceInWindow face (size, hidden);
 
         for (auto _ : state)
         {
-            editor->paints = 0;
+            face.editor->paints = 0;
             const auto wall = juce::Time::getMillisecondCounterHiRes();
             const auto cpu = threadCpuSeconds();
-            runFor (2.0);
+            runMessagesFor (2.0);
             const auto cpuSeconds = threadCpuSeconds() - cpu;
             const auto wallSeconds = 0.001 * (juce::Time::getMillisecondCounterHiRes() - wall);
             state.SetIterationTime (cpuSeconds / (60.0 * wallSeconds));
             state.counters["core_%"] = 100.0 * cpuSeconds / wallSeconds;
-            state.counters["paints_per_s"] = (double) editor->paints / wallSeconds;
+            state.counters["paints_per_s"] = (double) face.editor->paints / wallSeconds;
+        }
+    }
+
+    // One moving tick of the hidden face alone, the animator's timer
+    // stopped; what the window then paints is counted afterwards.
+    void tickInHiddenWindow (benchmark::State& state)
+    {
+        if (! haveDisplay (state))
+            return;
+
+        FaceInWindow face (520, true);
+        face.editor->animator.stopTimer();
+        face.editor->paints = 0;
+        int64_t i = 0;
+
+        for (auto _ : state)
+        {
+            face.processor.publishedHangover.store (movingLevel (i++));
+            ++face.processor.blockCounter;
+            face.editor->advanceAnimation();
         }
 
-        running = false;
-        audio.join();
-        editor.reset();
+        runMessagesFor (0.2);
+        state.counters["paints"] = (double) face.editor->paints;
     }
 }
 
@@ -231,6 +279,7 @@ static void BM_FaceInWindowShown780  (benchmark::State& s) { faceInWindow (s, 78
 static void BM_FaceInWindowShown1040 (benchmark::State& s) { faceInWindow (s, 1040, false); }
 static void BM_FaceInWindowHidden520 (benchmark::State& s) { faceInWindow (s, 520, true); }
 static void BM_FaceInWindowHidden700 (benchmark::State& s) { faceInWindow (s, 700, true); }
+static void BM_FaceTickInHiddenWindow (benchmark::State& s) { tickInHiddenWindow (s); }
 
 BENCHMARK (BM_FaceTickMoving)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_FaceTickAtRest)->Unit (benchmark::kMicrosecond);
@@ -246,3 +295,4 @@ BENCHMARK (BM_FaceInWindowShown780)->Unit (benchmark::kMicrosecond)->UseManualTi
 BENCHMARK (BM_FaceInWindowShown1040)->Unit (benchmark::kMicrosecond)->UseManualTime()->Iterations (1);
 BENCHMARK (BM_FaceInWindowHidden520)->Unit (benchmark::kMicrosecond)->UseManualTime()->Iterations (1);
 BENCHMARK (BM_FaceInWindowHidden700)->Unit (benchmark::kMicrosecond)->UseManualTime()->Iterations (1);
+BENCHMARK (BM_FaceTickInHiddenWindow)->Unit (benchmark::kMicrosecond);

@@ -5,6 +5,7 @@
 
 #include <EditorBase.h>
 #include <Knob.h>
+#include <ViewabilityWatch.h>
 
 #include <array>
 #include <cstdint>
@@ -148,6 +149,11 @@ public:
 
     std::array<Scrap, 24> scraps {};
     juce::Random random;
+
+    // Whether the window can be seen, asked only when a tick has a repaint
+    // to ask for; a repaint the tick kept back while it could not.
+    qw::ViewabilityWatch viewability;
+    bool faceRepaintOwed = false;
 
     //==============================================================================
     // Paint's shortcuts. With skipHiddenWork set (always, outside tests) paint

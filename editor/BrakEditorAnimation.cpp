@@ -183,8 +183,16 @@ void BrakEditor::advanceAnimation()
 
     // Repaint while moving, once more to draw the face at rest, and when a
     // knob moved; a face at rest with still knobs costs no painting at all.
-    if (animating || wasAnimating || changed)
-        repaint (getFaceRegionBounds());
+    // While the window cannot be seen (a host hid it rather than closing the
+    // editor) the repaint is owed instead, and the first tick that finds it
+    // viewable again brings the face up to date.
+    if (animating || wasAnimating || changed || faceRepaintOwed)
+    {
+        faceRepaintOwed = ! viewability.isViewable (*this);
+
+        if (! faceRepaintOwed)
+            repaint (getFaceRegionBounds());
+    }
 
     lastTear = tear;
     lastHang = hang;

@@ -1,0 +1,95 @@
+// The face in a real window embedded in a host's window, as a plug-in is: a
+// host that hides the window instead of closing the editor (by unmapping its
+// own window, or a window further up) must not keep the face painting. These
+// cases need an X server; they run in their own Xvfb entry.
+#include "EditorTestSupport.h"
+
+#include <X11Parent.h>
+
+#include <cstdlib>
+
+using namespace editortest;
+
+namespace
+{
+    // The editor, counting its paints.
+    struct CountingEditor final : BrakEditor
+    {
+        using BrakEditor::BrakEditor;
+        void paint (juce::Graphics& g) override { ++paints; BrakEditor::paint (g); }
+        int paints = 0;
+    };
+
+    // Ticks as the animator would, about 60 a second, each after a new audio
+    // block at the given level, with the message loop (and so the window's
+    // painting) running between them.
+    void drive (CountingEditor& editor, BrakProcessor& processor, float level, int ticks)
+    {
+        for (int i = 0; i < ticks; ++i)
+        {
+            processor.publishedHangover.store (level);
+            ++processor.blockCounter;
+            editor.advanceAnimation();
+            pumpMessages (16);
+        }
+    }
+}
+
+TEST (FaceOnScreen, AHiddenWindowPaintsNothingAndOneRepaintCatchesUpWhenShown)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs an X server (the FaceOnScreenUnderXvfb entry runs this under xvfb-run)";
+
+    // The host's own window unmapped, and a window above that.
+    for (const bool hideOuter : { false, true })
+    {
+        SCOPED_TRACE (hideOuter ? "outer window hidden" : "host window hidden");
+
+        claptest::X11Parent outer (520, 520);
+        claptest::X11Parent host (520, 520, outer.window());
+        ASSERT_TRUE (outer.isOpen() && host.isOpen());
+        auto& hidden = hideOuter ? outer : host;
+
+        BrakProcessor processor;
+        CountingEditor editor (processor);
+        editor.animator.stopTimer();
+        editor.addToDesktop (0, (void*) (juce::pointer_sized_int) host.window());
+        editor.setVisible (true);
+        pumpMessages (200);
+
+        // Shown, a loud face repaints on its ticks.
+        editor.paints = 0;
+        drive (editor, processor, 1.0f, 20);
+        EXPECT_GE (editor.paints, 10);
+
+        // Hidden: whatever was asked before is painted and then nothing,
+        // through a second of loud ticks and the face coming to rest (the
+        // hold falls to 0 within 15 ticks of silence, the last scrap lives
+        // at most 1.3 s).
+        hidden.unmap();
+        pumpMessages (200);
+        editor.paints = 0;
+        drive (editor, processor, 1.0f, 60);
+        drive (editor, processor, 0.0f, 90);
+        EXPECT_EQ (editor.paints, 0);
+        EXPECT_TRUE (editor.faceRepaintOwed);
+        EXPECT_EQ (editor.peakHold, 0.0f);
+
+        // Shown again, the window system repaints what it exposes; then the
+        // first tick repaints the face it owes, and the face at rest asks
+        // for nothing more.
+        hidden.map();
+        pumpMessages (300);
+        editor.paints = 0;
+        drive (editor, processor, 0.0f, 1);
+        pumpMessages (100);
+        EXPECT_GE (editor.paints, 1);
+        EXPECT_FALSE (editor.faceRepaintOwed);
+
+        editor.paints = 0;
+        drive (editor, processor, 0.0f, 20);
+        EXPECT_EQ (editor.paints, 0);
+
+        editor.removeFromDesktop();
+    }
+}
