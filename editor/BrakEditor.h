@@ -2,6 +2,7 @@
 
 #include "BrakProcessor.h"
 #include "SparseImageDraw.h"
+#include "StillLayerCache.h"
 
 #include <EditorBase.h>
 #include <Knob.h>
@@ -91,6 +92,10 @@ public:
         takes the whole-layer form, every other cache the rip-region form. */
     void warpLayer (WarpCache& cache, const juce::Image& source, float amount);
 
+    /** Brings warpedPanel up to date with panelWarp, once panelWarp holds
+        the region of that panel image. */
+    void composeWarpedPanel (const juce::Image& panelSource);
+
     //==============================================================================
     struct Scrap
     {
@@ -121,6 +126,11 @@ public:
 
     WarpCache coneWarp;
     WarpCache panelWarp;
+
+    /** The whole panel with panelWarp's region written into it, remade with
+        that region: paint draws it over the region, so that the warped
+        pixels are resampled together with their neighbours. */
+    WarpCache warpedPanel;
 
     float lastTear = -1.0f;
     float lastHang = -1.0f;
@@ -157,10 +167,12 @@ public:
 
     //==============================================================================
     // Paint's shortcuts. With skipHiddenWork set (always, outside tests) paint
-    // leaves out only work whose pixels cannot show - the fully transparent
-    // margins and holes of the cone and the front, the panel under the opaque
-    // warped region - and draws exactly what the plain drawing draws; the
-    // tests clear it to get the plain drawing to compare with.
+    // leaves out work whose pixels cannot show - the fully transparent
+    // margins and holes of the cone and the front - and draws the layers that
+    // stay still between ticks from pictures made once (stillLayers), which
+    // differ from drawing them directly by at most one level where the
+    // framework's resampling depends on where a clip begins. The tests clear
+    // it to get the plain drawing to compare with.
     bool skipHiddenWork = true;
 
     /** The inverse map of the warp for one amount, display scale and pixel
@@ -179,10 +191,11 @@ public:
     WarpMap warpMap;
 
     // Where the cone picture being drawn (plain or warped) and the front have
-    // pixels to show, and whether the warped panel region is opaque.
+    // pixels to show.
     ImageCoverage coneCoverage;
     ImageCoverage frontCoverage;
-    ImageCoverage panelWarpCoverage;
+
+    StillLayerCache stillLayers;
 
     Animator animator;
 
@@ -196,8 +209,11 @@ private:
     float ripShiftInColumn (float amount, const RipColumn&, float y) const;
     void buildWarpMap (float amount, float d, juce::Rectangle<int> pixels);
 
-    void paintFace (juce::Graphics&);
-    juce::Rectangle<int> panelAreaHiddenByWarp (juce::Graphics&);
+    bool warpIsOn() const;
+    void paintUnderFace (juce::Graphics&, float amount);
+    void paintConeGroup (juce::Graphics&, float amount);
+    void paintFront (juce::Graphics&);
+    void paintScraps (juce::Graphics&);
     void drawLayer (juce::Graphics&, const juce::Image&, juce::Rectangle<float> area,
                     ImageCoverage&, float version);
 

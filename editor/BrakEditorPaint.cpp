@@ -24,27 +24,56 @@ float BrakEditor::tongueStretch (float hang)
 
 void BrakEditor::paint (juce::Graphics& g)
 {
-    const bool face = hasFaceArt();
-
-    if (face && skipHiddenWork)
-    {
-        // The warped panel region is drawn over the panel as an opaque copy;
-        // what the base would paint under it cannot show.
-        juce::Graphics::ScopedSaveState state (g);
-        const auto hidden = panelAreaHiddenByWarp (g);
-
-        if (! hidden.isEmpty())
-            g.excludeClipRegion (hidden);
-
-        qw::EditorBase::paint (g);
-    }
-    else
+    if (! hasFaceArt())
     {
         qw::EditorBase::paint (g);
+        return;
     }
 
-    if (face)
-        paintFace (g);
+    const float amount = ripAmount (tearValue());
+    // Each animation tick repaints the face region alone, so the layers that
+    // move are clipped to it: whatever they drew beyond it (a long tongue
+    // swung low, a scrap overhanging the edge) would stay on screen.
+    const auto faceRegion = getFaceRegionBounds();
+
+    if (skipHiddenWork
+        && stillLayers.prepare (g, faceRegion, { getWidth(), getHeight(), amount },
+                                [this, amount] (juce::Graphics& still) { paintUnderFace (still, amount); },
+                                [this] (juce::Graphics& still) { paintFront (still); }))
+    {
+        // Beyond the face region (a knob's area, the whole window after a
+        // resize) the still layers are drawn as they are; inside it they are
+        // copied from their pictures.
+        if (! faceRegion.contains (g.getClipBounds()))
+        {
+            juce::Graphics::ScopedSaveState outside (g);
+            g.excludeClipRegion (faceRegion);
+            paintUnderFace (g, amount);
+            paintFront (g);
+        }
+
+        juce::Graphics::ScopedSaveState inside (g);
+        g.reduceClipRegion (faceRegion);
+        stillLayers.drawUnder (g);
+        paintConeGroup (g, amount);
+        stillLayers.drawFront (g);
+        paintScraps (g);
+        return;
+    }
+
+    paintUnderFace (g, amount);
+
+    {
+        juce::Graphics::ScopedSaveState inside (g);
+        g.reduceClipRegion (faceRegion);
+        paintConeGroup (g, amount);
+    }
+
+    paintFront (g);
+
+    juce::Graphics::ScopedSaveState inside (g);
+    g.reduceClipRegion (faceRegion);
+    paintScraps (g);
 }
 
 namespace
@@ -61,47 +90,6 @@ namespace
     {
         return cache.image.isValid() && source.isValid() && cache.source == &source && cache.amount == amount;
     }
-}
-
-// The part of the window (component pixels) that the warped panel region
-// will cover with opaque pixels copied one for one, while the base's panel is
-// copied one for one too (so that leaving part of it out changes no other
-// pixel of it); empty when that is not so. It brings the warp caches up to
-// date, as paint does next.
-juce::Rectangle<int> BrakEditor::panelAreaHiddenByWarp (juce::Graphics& g)
-{
-    if (mouthPoints.empty() || ripArea.getWidth() <= 0.0f || ripArea.getHeight() <= 0.0f)
-        return {};
-
-    const float d = kit.getDisplayScale (g);
-    const float amount = ripAmount (tearValue());
-    const auto& panelImage = kit.panel->getImageForScale (d);
-    warpLayer (panelWarp, panelImage, amount);
-    warpLayer (coneWarp, kit.findImage ("cone")->getImageForScale (d), amount);
-
-    if (! cacheMatches (panelWarp, panelImage, amount))
-        return {};
-
-    panelWarpCoverage.update (panelWarp.image, panelWarp.amount);
-
-    const auto target = designToComponent (panelWarp.area);
-    const auto design = getDesignBounds().toFloat();
-
-    if (! panelWarpCoverage.opaque
-        || getPixelCopyArea (g, panelWarp.image, stretch.getTransformToFit (panelWarp.image.getBounds().toFloat(), target)).isEmpty()
-        || getPixelCopyArea (g, panelImage, stretch.getTransformToFit (panelImage.getBounds().toFloat(), design)).isEmpty())
-        return {};
-
-    // A pixel in from each edge, so that rounding never leaves one undrawn.
-    const int left = (int) std::ceil (target.getX()) + 1;
-    const int top = (int) std::ceil (target.getY()) + 1;
-    const int right = (int) std::floor (target.getRight()) - 1;
-    const int bottom = (int) std::floor (target.getBottom()) - 1;
-
-    if (right <= left || bottom <= top)
-        return {};
-
-    return { left, top, right - left, bottom - top };
 }
 
 // Draws a whole layer picture stretched into area, as juce::Graphics::drawImage
@@ -125,85 +113,109 @@ void BrakEditor::drawLayer (juce::Graphics& g, const juce::Image& image, juce::R
     g.drawImage (image, area, stretch);
 }
 
-void BrakEditor::paintFace (juce::Graphics& g)
+bool BrakEditor::warpIsOn() const
+{
+    return ! mouthPoints.empty() && ripArea.getWidth() > 0.0f && ripArea.getHeight() > 0.0f;
+}
+
+// What lies under the cone group and stays still between ticks: the editor
+// base's background and panel, and the panel's ripped mouth.
+void BrakEditor::paintUnderFace (juce::Graphics& g, float amount)
+{
+    qw::EditorBase::paint (g);
+
+    if (! warpIsOn())
+        return;
+
+    const auto& panelImage = kit.panel->getImageForScale (kit.getDisplayScale (g));
+    warpLayer (panelWarp, panelImage, amount);
+    composeWarpedPanel (panelImage);
+
+    // The whole panel with the warped region in it is drawn over the region
+    // alone: resampled as one picture with its neighbours, the region meets
+    // the rest of the panel without a seam. A picture left from another
+    // scale or amount (its layer would not decode now, say) is not drawn:
+    // the panel stays as the base drew it.
+    if (! (cacheMatches (panelWarp, panelImage, amount) && cacheMatches (warpedPanel, panelImage, amount)))
+        return;
+
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (designToComponent (panelWarp.area).getSmallestIntegerContainer());
+    g.drawImage (warpedPanel.image, designToComponent (warpedPanel.area), stretch);
+}
+
+// The cone with the pupil and the tongue, shaken and swollen together.
+void BrakEditor::paintConeGroup (juce::Graphics& g, float amount)
 {
     const float d = kit.getDisplayScale (g);
     const float s = getDesignScale();
     const auto design = getDesignBounds().toFloat();
     const float ox = design.getX(), oy = design.getY();
-    const float amount = ripAmount (tearValue());
     const auto& documents = kit.documents;
 
-    auto* cone = kit.findImage ("cone");
-    const auto& coneImage = cone->getImageForScale (d);
-    const bool warpOn = ! mouthPoints.empty() && ripArea.getWidth() > 0.0f && ripArea.getHeight() > 0.0f;
+    const auto& coneImage = kit.findImage ("cone")->getImageForScale (d);
+    const bool warpOn = warpIsOn();
 
     if (warpOn)
-    {
-        const auto& panelImage = kit.panel->getImageForScale (d);
-        warpLayer (panelWarp, panelImage, amount);
         warpLayer (coneWarp, coneImage, amount);
-
-        // A cache left from another scale or amount (its layer would not
-        // decode now, say) is not drawn: the panel stays as the base drew it.
-        if (cacheMatches (panelWarp, panelImage, amount))
-            g.drawImage (panelWarp.image, designToComponent (panelWarp.area), stretch);
-    }
 
     const auto coneArea = documents.getLayoutRect ("cone", {});
     const auto coneTransform = juce::AffineTransform::scale (coneScale, coneScale,
                                                              s * coneArea.getX() + ox + s * coneArea.getWidth() / 2.0f,
                                                              s * coneArea.getY() + oy + s * coneArea.getHeight() / 2.0f)
                                    .translated (s * coneShiftX, s * coneShiftY);
-    // Each animation tick repaints the face region alone, so the layers that
-    // move are clipped to it: whatever they drew beyond it (a long tongue
-    // swung low, a scrap overhanging the edge) would stay on screen.
-    const auto faceRegion = getFaceRegionBounds();
 
+    juce::Graphics::ScopedSaveState coneGroup (g);
+    g.addTransform (coneTransform);
+
+    if (warpOn && cacheMatches (coneWarp, coneImage, amount))
+        drawLayer (g, coneWarp.image, designToComponent (coneWarp.area), coneCoverage, coneWarp.amount);
+    else
+        drawLayer (g, coneImage, design, coneCoverage, -1.0f);
+
+    if (auto* pupil = presentImage (kit, "pupil"))
     {
-        juce::Graphics::ScopedSaveState coneGroup (g);
-        g.reduceClipRegion (faceRegion);
-        g.addTransform (coneTransform);
-
-        if (warpOn && cacheMatches (coneWarp, coneImage, amount))
-            drawLayer (g, coneWarp.image, designToComponent (coneWarp.area), coneCoverage, coneWarp.amount);
-        else
-            drawLayer (g, coneImage, design, coneCoverage, -1.0f);
-
-        if (auto* pupil = presentImage (kit, "pupil"))
-        {
-            const auto r = designToComponent (documents.getLayoutRect ("pupil", { 216.8f, 178.2f, 17.3f, 19.3f }));
-            const float w = pupilScale * r.getWidth();
-            const float h = pupilScale * r.getHeight();
-            pupil->draw (g,
-                         { r.getX() + r.getWidth() / 2.0f + s * pupilShiftX - w / 2.0f,
-                           r.getY() + r.getHeight() / 2.0f + s * pupilShiftY - h / 2.0f, w, h },
-                         d, stretch);
-        }
-
-        if (auto* tongue = presentImage (kit, "tongue"))
-        {
-            // The tongue rides the lower jaw as the mouth opens.
-            const auto pivot = documents.getLayoutRect ("tonguePivot", { 209.2f, 289.5f, 0.0f, 0.0f });
-            const float shift = warpOn ? ripShift (amount, pivot.getX(), pivot.getY()) : 0.0f;
-            const auto r = documents.getLayoutRect ("tongue", { 147.8f, 283.4f, 106.1f, 104.6f });
-            const juce::Rectangle<float> area (s * r.getX() + ox, s * (r.getY() + shift) + oy,
-                                               s * r.getWidth(), s * r.getHeight());
-            const float px = s * pivot.getX() + ox;
-            const float py = s * (pivot.getY() + shift) + oy;
-            const float k = tongueStretch (hangValue());
-
-            juce::Graphics::ScopedSaveState swing (g);
-            g.addTransform (juce::AffineTransform::scale (1.0f, k, px, py).rotated (tongueAngle, px, py));
-            tongue->draw (g, area, d, stretch);
-        }
+        const auto r = designToComponent (documents.getLayoutRect ("pupil", { 216.8f, 178.2f, 17.3f, 19.3f }));
+        const float w = pupilScale * r.getWidth();
+        const float h = pupilScale * r.getHeight();
+        pupil->draw (g,
+                     { r.getX() + r.getWidth() / 2.0f + s * pupilShiftX - w / 2.0f,
+                       r.getY() + r.getHeight() / 2.0f + s * pupilShiftY - h / 2.0f, w, h },
+                     d, stretch);
     }
 
-    if (auto* front = presentImage (kit, "front"))
-        drawLayer (g, front->getImageForScale (d), design, frontCoverage, -1.0f);
+    if (auto* tongue = presentImage (kit, "tongue"))
+    {
+        // The tongue rides the lower jaw as the mouth opens.
+        const auto pivot = documents.getLayoutRect ("tonguePivot", { 209.2f, 289.5f, 0.0f, 0.0f });
+        const float shift = warpOn ? ripShift (amount, pivot.getX(), pivot.getY()) : 0.0f;
+        const auto r = documents.getLayoutRect ("tongue", { 147.8f, 283.4f, 106.1f, 104.6f });
+        const juce::Rectangle<float> area (s * r.getX() + ox, s * (r.getY() + shift) + oy,
+                                           s * r.getWidth(), s * r.getHeight());
+        const float px = s * pivot.getX() + ox;
+        const float py = s * (pivot.getY() + shift) + oy;
+        const float k = tongueStretch (hangValue());
 
-    juce::Graphics::ScopedSaveState scrapsInFace (g);
-    g.reduceClipRegion (faceRegion);
+        juce::Graphics::ScopedSaveState swing (g);
+        g.addTransform (juce::AffineTransform::scale (1.0f, k, px, py).rotated (tongueAngle, px, py));
+        tongue->draw (g, area, d, stretch);
+    }
+}
+
+// The fixed front, over the cone group; it never moves.
+void BrakEditor::paintFront (juce::Graphics& g)
+{
+    if (auto* front = presentImage (kit, "front"))
+        drawLayer (g, front->getImageForScale (kit.getDisplayScale (g)), getDesignBounds().toFloat(), frontCoverage, -1.0f);
+}
+
+// The paper scraps in flight, in the picture's own coordinates.
+void BrakEditor::paintScraps (juce::Graphics& g)
+{
+    const float d = kit.getDisplayScale (g);
+    const float s = getDesignScale();
+    const auto origin = getDesignBounds().getPosition().toFloat();
+    const auto& documents = kit.documents;
 
     for (const auto& scrap : scraps)
     {
@@ -223,8 +235,8 @@ void BrakEditor::paintFace (juce::Graphics& g)
 
         const float w = s * scrap.size * r.getWidth();
         const float h = s * scrap.size * r.getHeight();
-        const float x = s * scrap.x + ox;
-        const float y = s * scrap.y + oy;
+        const float x = s * scrap.x + origin.x;
+        const float y = s * scrap.y + origin.y;
 
         // Opaque for the first half of its life, then fading out.
         const float opacity = juce::jlimit (0.0f, 1.0f, 2.0f * (1.0f - scrap.age / scrap.life));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -286,4 +287,47 @@ void BrakEditor::warpLayer (WarpCache& cache, const juce::Image& source, float a
     }
 
     cache.amount = amount;
+}
+
+void BrakEditor::composeWarpedPanel (const juce::Image& source)
+{
+    if (panelWarp.source != &source || panelWarp.image.isNull())
+        return;
+
+    const int artWidth = kit.documents.getDesignSize ({ 520, 520 }).first;
+
+    if (artWidth <= 0)
+        return;
+
+    const int W = source.getWidth(), H = source.getHeight();
+    const float d = (float) W / (float) artWidth;
+
+    // A copy of the whole panel for each new source, as for the cone; then
+    // the region, wherever it was warped anew.
+    if (warpedPanel.source != &source || warpedPanel.image.getWidth() != W || warpedPanel.image.getHeight() != H)
+    {
+        warpedPanel.image = source.getFormat() == juce::Image::ARGB ? source.createCopy()
+                                                                    : source.convertedToFormat (juce::Image::ARGB);
+        warpedPanel.area = { 0.0f, 0.0f, (float) W / d, (float) H / d };
+        warpedPanel.source = &source;
+        warpedPanel.amount = -1.0f;
+    }
+
+    if (warpedPanel.amount == panelWarp.amount)
+        return;
+
+    // The region's pixel origin, as warpLayer found it.
+    const int x0 = juce::roundToInt (panelWarp.area.getX() * d);
+    const int y0 = juce::roundToInt (panelWarp.area.getY() * d);
+    const auto region = panelWarp.image.getBounds().translated (x0, y0).getIntersection ({ W, H });
+
+    const juce::Image::BitmapData in (panelWarp.image, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData out (warpedPanel.image, region.getX(), region.getY(), region.getWidth(), region.getHeight(),
+                                 juce::Image::BitmapData::writeOnly);
+
+    for (int y = 0; y < region.getHeight(); ++y)
+        std::memcpy (out.getLinePointer (y), in.getPixelPointer (region.getX() - x0, region.getY() - y0 + y),
+                     (size_t) region.getWidth() * (size_t) in.pixelStride);
+
+    warpedPanel.amount = panelWarp.amount;
 }

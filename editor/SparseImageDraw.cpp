@@ -4,6 +4,7 @@
 // renderer's own clip and spans; the editor tests compare whole pictures with
 // the framework's own drawing to hold it to that.
 #include "SparseImageDraw.h"
+#include "SoftwareRendererState.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -103,18 +104,8 @@ void ImageCoverage::update (const juce::Image& image, float v)
 //==============================================================================
 namespace
 {
-    using SavedState = juce::RenderingHelpers::SoftwareRendererSavedState;
-    using EdgeTableRegion = juce::RenderingHelpers::ClipRegions<SavedState>::EdgeTableRegion;
-
-    /** The software renderer keeps its current state (clip, transform, fill,
-        quality, target image) in a protected stack; this reaches it. */
-    struct RendererAccess : public juce::LowLevelGraphicsSoftwareRenderer
-    {
-        static SavedState& stateOf (juce::LowLevelGraphicsSoftwareRenderer& renderer)
-        {
-            return *(renderer.*(&RendererAccess::stack));
-        }
-    };
+    using softwarerenderer::SavedState;
+    using softwarerenderer::EdgeTableRegion;
 
     /** The renderer's stepping of source positions along a span: the span's
         two ends are mapped back into the image and the positions between
@@ -507,12 +498,12 @@ namespace
 
 juce::Rectangle<int> getPixelCopyArea (juce::Graphics& g, const juce::Image& image, const juce::AffineTransform& transform)
 {
-    auto* renderer = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext());
+    auto* renderer = softwarerenderer::stateOf (g);
 
     if (renderer == nullptr || ! image.isValid())
         return {};
 
-    auto& state = RendererAccess::stateOf (*renderer);
+    auto& state = *renderer;
     const auto copy = pixelCopyOf (state.transform.getTransformWith (transform), state.interpolationQuality);
 
     if (! copy.copies || state.fillType.colour.getAlpha() != 255)
@@ -524,12 +515,12 @@ juce::Rectangle<int> getPixelCopyArea (juce::Graphics& g, const juce::Image& ima
 bool drawImageSkippingClearPixels (juce::Graphics& g, const juce::Image& image,
                                    const juce::AffineTransform& transform, const ImageCoverage& coverage)
 {
-    auto* renderer = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext());
+    auto* renderer = softwarerenderer::stateOf (g);
 
     if (renderer == nullptr || image.getFormat() != juce::Image::ARGB || ! coverage.describes (image, coverage.version))
         return false;
 
-    auto& state = RendererAccess::stateOf (*renderer);
+    auto& state = *renderer;
 
     // What the framework's drawImageTransformed would skip, this skips too.
     if (state.clip == nullptr || state.fillType.colour.isTransparent() || ! image.isValid())

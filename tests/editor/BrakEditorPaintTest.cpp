@@ -58,14 +58,25 @@ TEST (FacePaint, AtTheDefaultsTheFaceIsItsLayersUnwarped)
     EXPECT_GT (compare (render (warped), render (unwarped)).count, 1000);
 }
 
-TEST (FacePaint, SkippingHiddenWorkDrawsThePlainPicture)
+TEST (FacePaint, SkippingHiddenWorkDrawsThePlainPictureWithinALevel)
 {
+    // The layers that stay still between ticks come from two pictures made
+    // once for the face region: what lies under the cone group, and the
+    // front over it. The framework steps its resampling positions in 256ths
+    // of a pixel along each span of the clip, from where the span begins to
+    // where it ends; a picture's spans are the face region's, so a paint of
+    // the face region (what every tick asks for) matches the plain drawing
+    // within one level. A paint of the whole window resamples the plain
+    // layers along longer spans, a pixel at a picture's far edge may then
+    // differ by two. At the design sizes every layer is copied pixel for
+    // pixel and the pictures are the plain drawing's own.
     BrakProcessor processor;
     BrakEditor editor (processor);
 
-    struct Case { int width, height; float physicalScale; };
-    const Case cases[] = { { 520, 520, 1.0f }, { 1040, 1040, 1.0f }, { 520, 520, 2.0f },
-                           { 700, 650, 1.0f }, { 1000, 560, 1.0f }, { 600, 600, 1.5f } };
+    struct Case { int width, height; float physicalScale; bool designSize; };
+    const Case cases[] = { { 520, 520, 1.0f, true }, { 1040, 1040, 1.0f, true }, { 520, 520, 2.0f, true },
+                           { 700, 650, 1.0f, false }, { 1000, 560, 1.0f, false }, { 600, 600, 1.5f, false },
+                           { 520, 520, 1.25f, false }, { 777, 901, 1.25f, false } };
 
     for (const float tear : { 35.0f, 0.0f, 100.0f })
     {
@@ -80,25 +91,29 @@ TEST (FacePaint, SkippingHiddenWorkDrawsThePlainPicture)
             {
                 editor.setSize (c.width, c.height);
 
-                // The whole window, the face region a tick repaints, and that
+                // The face region a tick repaints, the whole window, and that
                 // region together with a knob's, as one paint may get them.
                 juce::RectangleList<int> faceAndKnob (faceRegion (editor));
                 faceAndKnob.add (editor.tearKnob.getBounds());
                 faceAndKnob.add (editor.hangKnob.getBounds().translated (7, -30));
 
-                for (const auto& clip : { juce::RectangleList<int>(), juce::RectangleList<int> (faceRegion (editor)), faceAndKnob })
-                {
-                    const bool clipped = ! clip.isEmpty();
-                    editor.skipHiddenWork = false;
-                    const auto plain = render (editor, c.physicalScale, clip);
-                    editor.skipHiddenWork = true;
-                    const auto quick = render (editor, c.physicalScale, clip);
+                struct Clip { const char* name; juce::RectangleList<int> area; int tolerance; };
+                const Clip clips[] = { { "face region", juce::RectangleList<int> (faceRegion (editor)), 1 },
+                                       { "whole window", {}, 2 },
+                                       { "face and knobs", faceAndKnob, 2 } };
 
-                    const auto difference = compare (plain, quick);
-                    EXPECT_EQ (difference.count, 0) << "tear " << tear << (moving ? " moving " : " still ")
-                                                    << c.width << "x" << c.height << " at " << c.physicalScale
-                                                    << (clipped ? " clipped" : "") << ", first at "
-                                                    << difference.first.toString();
+                for (const auto& clip : clips)
+                {
+                    editor.skipHiddenWork = false;
+                    const auto plain = render (editor, c.physicalScale, clip.area);
+                    editor.skipHiddenWork = true;
+                    const auto quick = render (editor, c.physicalScale, clip.area);
+
+                    const auto difference = compareLevels (plain, quick, c.designSize ? 0 : clip.tolerance);
+                    EXPECT_EQ (difference.beyond, 0) << "tear " << tear << (moving ? " moving " : " still ") << c.width
+                                                     << "x" << c.height << " at " << c.physicalScale << ", " << clip.name
+                                                     << ", by up to " << difference.largest << ", first at "
+                                                     << difference.first.toString();
                 }
             }
         }
@@ -204,3 +219,105 @@ TEST (FacePaint, TearRipsTheMouthInTheWholeEditor)
         }
     }
 }
+
+TEST (FacePaint, TheWarpedMouthMeetsThePanelWithoutASeam)
+{
+    // At Tear 35 % the rip amount is 1 and the warp moves nothing, so the
+    // face must equal the face with the warp off. At other amounts it moves
+    // only the band the mouth's fall and fade reach, worked out from the
+    // shipped layout: left of ripFade x0 = 63.5 and right of x3 = 293.5 the
+    // fade is 0; above, the highest lip is mouth2's 261.5 - 22.9 = 238.6 and
+    // the fall above 27.9 ends at 210.7; below, the lowest lip is mouth7's
+    // 294.5 + 12.7 = 307.2 and the fall below 71.1 ends at 378.3. Every pixel
+    // outside that band (grown by 2 design pixels, which a sample of either
+    // art scale reaches across) must equal the unwarped face within a level.
+    // The tongue rides the jaw by the rip's shift, so it is left out here.
+    BrakProcessor processor;
+    const auto tongueless = ArtTable().remove ("tongue1x_png").remove ("tongue2x_png").source();
+    BrakEditor warped (processor, tongueless), unwarped (processor, tongueless);
+    unwarped.mouthPoints.clear();
+
+    const juce::Rectangle<float> band = juce::Rectangle<float>::leftTopRightBottom (63.5f, 210.7f, 293.5f, 378.3f).expanded (2.0f);
+
+    struct Case { int width, height; float physicalScale; };
+    const Case cases[] = { { 520, 520, 1.0f }, { 520, 520, 1.25f }, { 520, 520, 1.5f }, { 520, 520, 2.0f },
+                           { 650, 650, 1.0f }, { 1000, 560, 1.0f }, { 1301, 1301, 1.0f }, { 700, 700, 1.5f } };
+
+    for (const auto& c : cases)
+    {
+        warped.setSize (c.width, c.height);
+        unwarped.setSize (c.width, c.height);
+        const auto moved = (warped.designToComponent (band) * c.physicalScale).getSmallestIntegerContainer().expanded (1);
+
+        for (const float tear : { 35.0f, 0.0f, 100.0f })
+        {
+            setPercent (processor, "tear", tear);
+            const auto difference = compareLevels (render (warped, c.physicalScale), render (unwarped, c.physicalScale), 1,
+                                                   tear == 35.0f ? juce::Rectangle<int>() : moved);
+            EXPECT_EQ (difference.beyond, 0) << c.width << "x" << c.height << " at " << c.physicalScale << ", tear " << tear
+                                             << ": by up to " << difference.largest << ", first at " << difference.first.toString();
+        }
+
+        // The band does move away from the default.
+        setPercent (processor, "tear", 100.0f);
+        EXPECT_GT (compare (render (warped, c.physicalScale), render (unwarped, c.physicalScale)).count, 1000);
+    }
+}
+
+TEST (FacePaint, TheNextFrameAfterAResizeATearOrAScaleChangeIsRight)
+{
+    // One editor painted through a sequence of changes, each frame compared
+    // with the plain drawing of the same state: a picture of the still
+    // layers kept from before the change would show the old mouth, size or
+    // resolution.
+    BrakProcessor processor;
+    BrakEditor editor (processor);
+    setInMotion (editor);
+
+    struct Step { const char* name; int width, height; float physicalScale; float tear; };
+    const Step steps[] = { { "first", 520, 520, 1.0f, 35.0f }, { "Tear", 520, 520, 1.0f, 100.0f },
+                           { "resize", 700, 650, 1.0f, 100.0f }, { "Tear again", 700, 650, 1.0f, 10.0f },
+                           { "display scale", 700, 650, 1.5f, 10.0f }, { "back to 1", 700, 650, 1.0f, 10.0f },
+                           { "design size", 1040, 1040, 1.0f, 10.0f } };
+
+    for (const auto& step : steps)
+    {
+        editor.setSize (step.width, step.height);
+        setPercent (processor, "tear", step.tear);
+        const juce::RectangleList<int> face (faceRegion (editor));
+
+        editor.skipHiddenWork = true;
+        const auto quick = render (editor, step.physicalScale, face);
+        editor.skipHiddenWork = false;
+        const auto plain = render (editor, step.physicalScale, face);
+        editor.skipHiddenWork = true;
+
+        const auto difference = compareLevels (plain, quick, 1);
+        EXPECT_EQ (difference.beyond, 0) << step.name << ": by up to " << difference.largest << ", first at "
+                                         << difference.first.toString();
+    }
+}
+
+TEST (FacePaint, AFaceRegionBeyondTheBoundIsDrawnDirectly)
+{
+    // At 6000 x 6000 the face region is 3981 x 5424 window pixels, above the
+    // bound of 2048 x 2048: no picture is kept, and the face is the plain
+    // drawing itself (a small part of it is painted, to keep the test quick).
+    BrakProcessor processor;
+    setPercent (processor, "tear", 100.0f);
+    BrakEditor editor (processor);
+    setInMotion (editor);
+    render (editor, 1.0f, juce::RectangleList<int> (faceRegion (editor)));
+    ASSERT_TRUE (editor.stillLayers.under.isValid());
+
+    editor.setSize (6000, 6000);
+    const juce::RectangleList<int> part (juce::Rectangle<int> (1200, 2700, 300, 200));
+    const auto quick = render (editor, 1.0f, part);
+    EXPECT_TRUE (editor.stillLayers.under.isNull());
+    EXPECT_TRUE (editor.stillLayers.front.isNull());
+
+    editor.skipHiddenWork = false;
+    const auto plain = render (editor, 1.0f, part);
+    EXPECT_EQ (compare (plain, quick).count, 0);
+}
+

@@ -7,6 +7,8 @@
 #include <BinaryData.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <list>
@@ -160,6 +162,51 @@ inline Difference compare (const juce::Image& a, const juce::Image& b, juce::Rec
             if (! except.contains (x, y) && std::memcmp (pa.getPixelPointer (x, y), pb.getPixelPointer (x, y), (size_t) pa.pixelStride) != 0)
                 if (difference.count++ == 0)
                     difference.first = { x, y };
+
+    return difference;
+}
+
+/** Compares two images of one size channel by channel: how many pixels
+    differ by more than tolerance levels in any channel, where the first one
+    is, and the largest difference of all. */
+struct LevelDifference
+{
+    int beyond = 0;
+    int largest = 0;
+    juce::Point<int> first { -1, -1 };
+};
+
+inline LevelDifference compareLevels (const juce::Image& a, const juce::Image& b, int tolerance,
+                                      juce::Rectangle<int> except = {})
+{
+    LevelDifference difference;
+
+    if (a.getBounds() != b.getBounds() || a.getFormat() != b.getFormat())
+        return { -1, 255, {} };
+
+    const juce::Image::BitmapData pa (a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData pb (b, juce::Image::BitmapData::readOnly);
+
+    for (int y = 0; y < a.getHeight(); ++y)
+    {
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            if (except.contains (x, y))
+                continue;
+
+            const auto* p = pa.getPixelPointer (x, y);
+            const auto* q = pb.getPixelPointer (x, y);
+            int worst = 0;
+
+            for (int c = 0; c < pa.pixelStride; ++c)
+                worst = std::max (worst, std::abs ((int) p[c] - (int) q[c]));
+
+            difference.largest = std::max (difference.largest, worst);
+
+            if (worst > tolerance && difference.beyond++ == 0)
+                difference.first = { x, y };
+        }
+    }
 
     return difference;
 }
