@@ -28,7 +28,6 @@ void ImageCoverage::update (const juce::Image& image, float v)
     rows.assign ((size_t) juce::jmax (0, height), {});
     runs.clear();
     bounds = {};
-    opaque = false;
 
     if (image.isNull())
         return;
@@ -43,15 +42,11 @@ void ImageCoverage::update (const juce::Image& image, float v)
     }
 
     const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
-    opaque = true;
 
     for (int y = 0; y < height; ++y)
     {
         const auto* alpha = data.getLinePointer (y) + juce::PixelARGB::indexA;
         int first = 0, end = width;
-
-        for (int x = 0; x < width && opaque; ++x)
-            opaque = alpha[x * data.pixelStride] == 255;
 
         while (first < width && alpha[first * data.pixelStride] == 0)
             ++first;
@@ -494,22 +489,6 @@ namespace
 
         return { true, (tx + 128) >> 8, (ty + 128) >> 8 };
     }
-}
-
-juce::Rectangle<int> getPixelCopyArea (juce::Graphics& g, const juce::Image& image, const juce::AffineTransform& transform)
-{
-    auto* renderer = softwarerenderer::stateOf (g);
-
-    if (renderer == nullptr || ! image.isValid())
-        return {};
-
-    auto& state = *renderer;
-    const auto copy = pixelCopyOf (state.transform.getTransformWith (transform), state.interpolationQuality);
-
-    if (! copy.copies || state.fillType.colour.getAlpha() != 255)
-        return {};
-
-    return image.getBounds().translated (copy.x, copy.y);
 }
 
 bool drawImageSkippingClearPixels (juce::Graphics& g, const juce::Image& image,

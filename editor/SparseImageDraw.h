@@ -35,9 +35,6 @@ struct ImageCoverage
 
     /** The smallest rectangle holding every such pixel. */
     juce::Rectangle<int> bounds;
-
-    /** Every pixel has full alpha. */
-    bool opaque = false;
 };
 
 /** Draws an ARGB image as juce::Graphics::drawImageTransformed (image,
@@ -59,10 +56,3 @@ struct ImageCoverage
 */
 bool drawImageSkippingClearPixels (juce::Graphics& g, const juce::Image& image,
                                    const juce::AffineTransform& transform, const ImageCoverage& coverage);
-
-/** The device pixels that drawing image under transform into g would set to
-    the image's own pixels, one for one (the framework copies rather than
-    resamples: a transform that only moves by whole pixels, near enough);
-    empty when it would resample, or when g does not draw with the software
-    renderer. Only a fully opaque image hides what lies under those pixels. */
-juce::Rectangle<int> getPixelCopyArea (juce::Graphics& g, const juce::Image& image, const juce::AffineTransform& transform);

@@ -73,6 +73,11 @@ namespace
         juce::AffineTransform::translation (40.4f, 30.7f),
         juce::AffineTransform::translation (-30.0f, -20.0f),
     };
+
+    // Which of them the framework draws as a pixel copy at a device scale of
+    // 1: a move by whole pixels, or by less than an eighth of a pixel more
+    // (40.06 and 30.1 are 15 and 25 256ths past a whole pixel).
+    const bool copiedAtScale1[] = { false, false, false, false, true, true, false, true };
 }
 
 TEST (SparseImageDraw, GivesTheFrameworksPixels)
@@ -80,7 +85,6 @@ TEST (SparseImageDraw, GivesTheFrameworksPixels)
     const auto layer = makeLayer();
     ImageCoverage coverage;
     coverage.update (layer, 0.0f);
-    ASSERT_FALSE (coverage.opaque);
 
     for (const auto format : { juce::Image::ARGB, juce::Image::RGB })
         for (const auto& clip : clips)
@@ -97,7 +101,7 @@ TEST (SparseImageDraw, GivesTheFrameworksPixels)
                             juce::Graphics g (*canvas);
                             g.addTransform (juce::AffineTransform::scale (deviceScale));
                             clip.apply (g);
-                            copies = ! getPixelCopyArea (g, layer, transforms[i]).isEmpty();
+                            copies = copiedAtScale1[i] && deviceScale == 1.0f;
                             g.setOpacity (opacity);
 
                             if (canvas == &plain)
@@ -153,7 +157,7 @@ TEST (SparseImageDraw, DeclinesWhatItCannotMatchAndDrawsNothingThen)
     }
 }
 
-TEST (SparseImageDraw, CoverageAndCopyArea)
+TEST (SparseImageDraw, Coverage)
 {
     const auto layer = makeLayer();
     ImageCoverage coverage;
@@ -167,14 +171,4 @@ TEST (SparseImageDraw, CoverageAndCopyArea)
     EXPECT_TRUE (coverage.describes (layer, 0.0f));
     EXPECT_FALSE (coverage.describes (layer, 1.0f));
 
-    ImageCoverage opaque;
-    opaque.update (makeBackground (juce::Image::ARGB), 0.0f);
-    EXPECT_TRUE (opaque.opaque);
-
-    auto canvas = makeBackground (juce::Image::ARGB);
-    juce::Graphics g (canvas);
-    EXPECT_EQ (getPixelCopyArea (g, layer, juce::AffineTransform::translation (40.06f, 30.0f)),
-               juce::Rectangle<int> (40, 30, 120, 90));
-    EXPECT_TRUE (getPixelCopyArea (g, layer, juce::AffineTransform::translation (40.4f, 30.0f)).isEmpty());
-    EXPECT_TRUE (getPixelCopyArea (g, layer, juce::AffineTransform::scale (1.01f)).isEmpty());
 }
