@@ -209,6 +209,10 @@ private:
     float ripShiftInColumn (float amount, const RipColumn&, float y) const;
     void buildWarpMap (float amount, float d, juce::Rectangle<int> pixels);
 
+    /** A layer image's pixels per design pixel, from the art's design
+        width; 0 when the art has no positive width. */
+    float pixelsPerDesignPixel (const juce::Image& layer) const;
+
     bool warpIsOn() const;
     void paintUnderFace (juce::Graphics&, float amount);
     void paintConeGroup (juce::Graphics&, float amount);

@@ -124,6 +124,14 @@ float BrakEditor::ripShift (float amount, float x, float y) const
 }
 
 //==============================================================================
+float BrakEditor::pixelsPerDesignPixel (const juce::Image& layer) const
+{
+    // A design width of 0 or less gives no scale to work at (the editor then
+    // has no face art at all).
+    const int artWidth = kit.documents.getDesignSize ({ 520, 520 }).first;
+    return artWidth > 0 ? (float) layer.getWidth() / (float) artWidth : 0.0f;
+}
+
 void BrakEditor::buildWarpMap (float amount, float d, juce::Rectangle<int> pixels)
 {
     const int x0 = pixels.getX(), y0 = pixels.getY();
@@ -203,15 +211,12 @@ void BrakEditor::warpLayer (WarpCache& cache, const juce::Image& source, float a
     if (source.isNull() || ripArea.getWidth() <= 0.0f || ripArea.getHeight() <= 0.0f || mouthPoints.empty())
         return;
 
-    // A design width of 0 or less gives no scale to work at (the editor then
-    // has no face art at all).
-    const int artWidth = kit.documents.getDesignSize ({ 520, 520 }).first;
+    const float d = pixelsPerDesignPixel (source);
 
-    if (artWidth <= 0)
+    if (d <= 0.0f)
         return;
 
     const int W = source.getWidth(), H = source.getHeight();
-    const float d = (float) W / (float) artWidth;
 
     const int x0 = toIntWithin (std::floor (d * ripArea.getX()), 0, W);
     const int y0 = toIntWithin (std::floor (d * ripArea.getY()), 0, H);
@@ -291,16 +296,12 @@ void BrakEditor::warpLayer (WarpCache& cache, const juce::Image& source, float a
 
 void BrakEditor::composeWarpedPanel (const juce::Image& source)
 {
-    if (panelWarp.source != &source || panelWarp.image.isNull())
-        return;
+    const float d = pixelsPerDesignPixel (source);
 
-    const int artWidth = kit.documents.getDesignSize ({ 520, 520 }).first;
-
-    if (artWidth <= 0)
+    if (panelWarp.source != &source || panelWarp.image.isNull() || d <= 0.0f)
         return;
 
     const int W = source.getWidth(), H = source.getHeight();
-    const float d = (float) W / (float) artWidth;
 
     // A copy of the whole panel for each new source, as for the cone; then
     // the region, wherever it was warped anew.

@@ -19,13 +19,6 @@ using namespace editortest;
 
 namespace
 {
-    std::string pngOf (const juce::Image& image)
-    {
-        juce::MemoryOutputStream out;
-        juce::PNGImageFormat().writeImageToStream (image, out);
-        return { static_cast<const char*> (out.getData()), out.getDataSize() };
-    }
-
     juce::Image solid (int width, int height, juce::Colour colour)
     {
         auto image = makeCanvas (width, height);
@@ -58,7 +51,7 @@ namespace
             const auto suffix = juce::String (n) + "x_png";
             auto put = [&] (const char* layer, const juce::Image& image)
             {
-                table.replace ((layer + suffix).toStdString(), pngOf (image));
+                table.replace ((layer + suffix).toStdString(), testsupport::pngBytes (image));
             };
 
             put ("panel", solid (520 * n, 520 * n, juce::Colours::black));

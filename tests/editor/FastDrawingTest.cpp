@@ -8,13 +8,6 @@ using namespace editortest;
 
 namespace
 {
-    std::string pngOf (const juce::Image& image)
-    {
-        juce::MemoryOutputStream out;
-        juce::PNGImageFormat().writeImageToStream (image, out);
-        return { static_cast<const char*> (out.getData()), out.getDataSize() };
-    }
-
     /** The product's cone at scale n with its rows in [top, bottom) (design
         pixels) cleared across the whole layer: a clear gap through the mouth,
         which the rip opens and shuts. */
@@ -25,7 +18,7 @@ namespace
         const char* bytes = BinaryData::getNamedResource (name.c_str(), size);
         auto image = juce::ImageFileFormat::loadFrom (bytes, (size_t) size).convertedToFormat (juce::Image::ARGB);
         image.clear ({ 0, top * n, image.getWidth(), (bottom - top) * n });
-        return pngOf (image);
+        return testsupport::pngBytes (image);
     }
 }
 

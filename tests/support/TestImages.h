@@ -2,6 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <string>
 #include <vector>
 
 namespace testsupport
@@ -26,6 +27,14 @@ inline juce::Image makeStrip (const std::vector<juce::Colour>& frames, int frame
     }
 
     return image;
+}
+
+/** The image encoded as PNG, as a resource table holds it. */
+inline std::string pngBytes (const juce::Image& image)
+{
+    juce::MemoryOutputStream out;
+    juce::PNGImageFormat().writeImageToStream (image, out);
+    return { static_cast<const char*> (out.getData()), out.getDataSize() };
 }
 
 /** With BRAK_WIDGET_RENDERS set to a folder, saves an image there as PNG,
