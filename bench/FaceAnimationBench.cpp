@@ -22,6 +22,7 @@
 
 #include "BrakEditor.h"
 #include "BrakProcessor.h"
+#include "X11ErrorCount.h"
 #include "X11Parent.h"
 
 #include <atomic>
@@ -202,8 +203,11 @@ namespace
             editor.reset();
         }
 
+        // As a host does, keeps X errors (the framework's requests naming
+        // window-manager atoms a bare Xvfb lacks) from ending the process.
+        x11test::XErrorCount xErrors;
         juce::ScopedJuceInitialiser_GUI juce;
-        claptest::X11Parent host;
+        x11test::X11Parent host;
         BrakProcessor processor;
         std::unique_ptr<CountingEditor> editor;
         std::atomic<bool> running { true };

@@ -4,14 +4,17 @@
 // other editor cases); under the sanitizers it also shows that nothing of an
 // editor outlives it or is touched after it went.
 #include "ClapTestHost.h"
+#include "X11ErrorCount.h"
 #include "X11Parent.h"
 
 #include <atomic>
 #include <cmath>
+#include <iostream>
 #include <thread>
 #include <vector>
 
 using namespace claptest;
+using x11test::X11Parent;
 
 namespace
 {
@@ -91,6 +94,7 @@ namespace
 
 TEST (ClapEditor, ManyOpenResizeCloseRoundsWhileTheAudioThreadRuns)
 {
+    const x11test::XErrorCount xErrors;
     TestHost host;
     Instance inst (host);
     ASSERT_TRUE (inst.initialised);
@@ -153,4 +157,7 @@ TEST (ClapEditor, ManyOpenResizeCloseRoundsWhileTheAudioThreadRuns)
 
     EXPECT_TRUE (host.timers.empty()) << "the editor's timers go with it";
     inst.plugin->deactivate (inst.plugin);
+    EXPECT_EQ (xErrors.errors(), 0) << xErrors.describe();
+    if (xErrors.frameworkAtomErrors() > 0)
+        std::cout << xErrors.describe();
 }

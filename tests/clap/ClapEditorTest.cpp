@@ -1,12 +1,15 @@
 // The gui extension: the editor embedded in a host's X11 window, with JUCE's
 // message loop running on the host's timers and descriptors.
 #include "ClapTestHost.h"
+#include "X11ErrorCount.h"
 #include "X11Parent.h"
 
 #include <cmath>
 #include <cstdlib>
+#include <iostream>
 
 using namespace claptest;
+using x11test::X11Parent;
 
 namespace
 {
@@ -20,6 +23,7 @@ namespace
     // Opens, checks and closes the editor once.
     void openAndClose (TestHost& host)
     {
+        const x11test::XErrorCount xErrors;
         Instance inst (host);
         ASSERT_TRUE (inst.initialised);
         const auto* gui = guiOf (inst);
@@ -130,6 +134,9 @@ namespace
         host.pump (inst.plugin, 100);
         EXPECT_EQ (parent.childCount(), 0);
         EXPECT_TRUE (host.timers.empty()) << "the editor's timer goes with it";
+        EXPECT_EQ (xErrors.errors(), 0) << xErrors.describe();
+        if (xErrors.frameworkAtomErrors() > 0)
+            std::cout << xErrors.describe();
     }
 }
 

@@ -4,9 +4,11 @@
 // cases need an X server; they run in their own Xvfb entry.
 #include "EditorTestSupport.h"
 
+#include <X11ErrorCount.h>
 #include <X11Parent.h>
 
 #include <cstdlib>
+#include <iostream>
 
 using namespace editortest;
 
@@ -40,13 +42,15 @@ TEST (FaceOnScreen, AHiddenWindowPaintsNothingAndOneRepaintCatchesUpWhenShown)
     if (std::getenv ("DISPLAY") == nullptr)
         GTEST_SKIP() << "needs an X server (the FaceOnScreenUnderXvfb entry runs this under xvfb-run)";
 
+    const x11test::XErrorCount xErrors;
+
     // The host's own window unmapped, and a window above that.
     for (const bool hideOuter : { false, true })
     {
         SCOPED_TRACE (hideOuter ? "outer window hidden" : "host window hidden");
 
-        claptest::X11Parent outer (520, 520);
-        claptest::X11Parent host (520, 520, outer.window());
+        x11test::X11Parent outer (520, 520);
+        x11test::X11Parent host (520, 520, outer.window());
         ASSERT_TRUE (outer.isOpen() && host.isOpen());
         auto& hidden = hideOuter ? outer : host;
 
@@ -92,4 +96,8 @@ TEST (FaceOnScreen, AHiddenWindowPaintsNothingAndOneRepaintCatchesUpWhenShown)
 
         editor.removeFromDesktop();
     }
+
+    EXPECT_EQ (xErrors.errors(), 0) << xErrors.describe();
+    if (xErrors.frameworkAtomErrors() > 0)
+        std::cout << xErrors.describe();
 }

@@ -2,16 +2,10 @@
 
 #include <X11/Xlib.h>
 
-namespace claptest
+namespace x11test
 {
     namespace
     {
-        // Like any host, ours keeps X errors from ending the process: Xlib's
-        // default handler exits. (Under a bare Xvfb without a window manager
-        // some window-manager atoms do not exist, and JUCE's embedded window
-        // asks for them.)
-        int tolerateXErrors (Display*, XErrorEvent*) { return 0; }
-
         template <typename Fn>
         void forEachChild (void* display, unsigned long handle, Fn&& fn)
         {
@@ -33,10 +27,9 @@ namespace claptest
         }
     }
 
-    X11Parent::X11Parent (int width, int height, unsigned long inside)
+    X11Parent::X11Parent (int width, int height, unsigned long inside, const char* displayName)
     {
-        XSetErrorHandler (tolerateXErrors);
-        auto* d = XOpenDisplay (nullptr);
+        auto* d = XOpenDisplay (displayName);
 
         if (d == nullptr)
             return;
@@ -112,5 +105,26 @@ namespace claptest
 
         XMapWindow (static_cast<Display*> (display), handle);
         XSync (static_cast<Display*> (display), False);
+    }
+
+    void X11Parent::reparent (unsigned long newParent)
+    {
+        if (display == nullptr)
+            return;
+
+        auto* d = static_cast<Display*> (display);
+        XReparentWindow (d, handle, newParent != 0 ? newParent : DefaultRootWindow (d), 0, 0);
+        XSync (d, False);
+    }
+
+    void X11Parent::disconnectLeavingTheWindow()
+    {
+        if (display == nullptr)
+            return;
+
+        auto* d = static_cast<Display*> (display);
+        XSetCloseDownMode (d, RetainPermanent);
+        XCloseDisplay (d);
+        display = nullptr;
     }
 }

@@ -2,15 +2,17 @@
 
 // A host-side X11 window to embed the plug-in's editor in, as a host does.
 // Kept apart from the tests so Xlib's macros never meet JUCE or GoogleTest.
-namespace claptest
+// It leaves Xlib's error handlers alone: a test that shows a window installs
+// an XErrorCount (X11ErrorCount.h) as a host installs its own.
+namespace x11test
 {
     class X11Parent
     {
     public:
         // A mapped window at the top left of the screen, or of the window
-        // inside (a host's own window holding ours). Fails quietly: check
-        // isOpen().
-        X11Parent (int width, int height, unsigned long inside = 0);
+        // inside (a host's own window holding ours), on $DISPLAY or the
+        // display named. Fails quietly: check isOpen().
+        X11Parent (int width, int height, unsigned long inside = 0, const char* displayName = nullptr);
         ~X11Parent();
 
         X11Parent (const X11Parent&) = delete;
@@ -28,6 +30,17 @@ namespace claptest
         // keeps: every window inside it stops or starts being viewable.
         void unmap();
         void map();
+
+        // Moves this window into another one (the root window for 0), at its
+        // top left, as a reparenting window manager moves a client window
+        // into its frame and back out of it; a mapped window stays mapped.
+        void reparent (unsigned long newParent);
+
+        // Closes this side's connection and leaves the window to the server
+        // (where it stays until the server ends): for a test that takes the
+        // server away afterwards, since a connection to a server that is gone
+        // can't even be closed without an I/O error.
+        void disconnectLeavingTheWindow();
 
     private:
         void* display = nullptr;

@@ -8,11 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <X11ErrorCount.h>
+
 #include <X11/Xlib.h>
 
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <iostream>
 #include <thread>
 
 namespace juce
@@ -114,6 +117,7 @@ TEST (Vst3EditorStress, ManyOpenResizeCloseRoundsWhileAudioRuns)
     if (std::getenv ("DISPLAY") == nullptr)
         GTEST_SKIP() << "needs an X server (the Vst3EditorStressUnderXvfb entry runs it)";
 
+    const x11test::XErrorCount xErrors;
     const WindowManagerAtoms atoms;
     ASSERT_NE (atoms.display, nullptr);
     const juce::ScopedJuceInitialiser_GUI juce;
@@ -178,4 +182,8 @@ TEST (Vst3EditorStress, ManyOpenResizeCloseRoundsWhileAudioRuns)
     instance->releaseResources();
     instance.reset();
     pump (20);
+
+    EXPECT_EQ (xErrors.errors(), 0) << xErrors.describe();
+    if (xErrors.frameworkAtomErrors() > 0)
+        std::cout << xErrors.describe();
 }
