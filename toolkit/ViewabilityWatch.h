@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 namespace juce
 {
@@ -18,19 +19,25 @@ namespace qw
     animation asks this before each repaint and keeps the repaint for later
     while the answer is no.
 
-    On X11 the watch keeps its own connection to the X server and listens
-    there for the window and every window above it being mapped, unmapped,
-    reparented or destroyed; a question costs a look at that connection's
-    queue and, only after such an event, one round trip. Elsewhere the
-    window system itself stops painting hidden windows, and the answer is
-    always yes.
+    On X11 the watch keeps its own connection to the X server, through XCB,
+    and listens there for the window and every window above it being mapped,
+    unmapped, reparented or destroyed; a question costs a look at that
+    connection's queue and, only after such an event, a round trip for each
+    window up the chain and one more. Whatever the server answers (a window
+    gone, the connection lost) stays with the watch and never reaches the
+    process's Xlib error handlers, which are the host's. Elsewhere the window
+    system itself stops painting hidden windows, and the answer is always
+    yes.
 
     Message thread only.
 */
 class ViewabilityWatch
 {
 public:
-    ViewabilityWatch();
+    /** Watches windows on the X display named as XOpenDisplay names it; by
+        default the display the framework's windows are on ($DISPLAY, else
+        ":0.0"). Connects on the first question. */
+    explicit ViewabilityWatch (std::string displayName = {});
     ~ViewabilityWatch();
 
     ViewabilityWatch (const ViewabilityWatch&) = delete;
@@ -38,16 +45,20 @@ public:
 
     /** False only when the component's window is known not to be viewable:
         it or a window above it unmapped, which is also how a minimised
-        window is hidden. True when the component has no window, and
-        whenever the answer cannot be had. */
+        window is hidden. True when the component has no window, when the
+        window is gone, and whenever the answer cannot be had: from the
+        moment the connection to the X server is lost, always. */
     bool isViewable (const juce::Component&);
 
-private:
-    /** The same for a native window (an X11 Window id). */
+    /** The same for a native window (an X11 Window id) on the watch's
+        display. */
     bool isWindowViewable (unsigned long window);
 
-    struct X11Connection;
-    std::unique_ptr<X11Connection> x11;
+private:
+    std::string displayName;
+
+    struct Connection;
+    std::unique_ptr<Connection> connection;
 };
 
 } // namespace qw

@@ -1,117 +1,186 @@
-// The X11 side of ViewabilityWatch. Kept apart from the framework's headers,
-// whose names Xlib's macros would clash with. Xlib is reached through
-// dlopen, as the framework reaches it, so the plug-in needs no link to it.
+// The X11 side of ViewabilityWatch, on a connection of its own to the X server
+// through XCB.
+//
+// Why XCB and not Xlib: a window the watch names may be gone by the time the
+// server reads the request (a window manager destroys its frame when a host
+// withdraws its window, and a host destroys its own windows), and the server
+// answers with an error. Through Xlib that error goes to Xlib's error handler,
+// and a lost connection to its I/O error handler: one each per process, and
+// in a plug-in they are the host's. GTK's treats an X error it did not expect
+// as fatal, Xlib's own exits, and every I/O error handler ends the process.
+// Through XCB an error comes back to the caller, with the reply or as an event
+// on this connection, and is dealt with here. Nothing here touches Xlib or its
+// handlers, which other threads of the host use.
+//
+// libxcb is reached through dlopen (every libX11 loads it already), so the
+// plug-in gains no link dependency.
 #include "ViewabilityWatch.h"
 
 #if defined(__linux__)
- #include <X11/Xlib.h>
+
+ #include <xcb/xcb.h>
  #include <dlfcn.h>
 
  #include <algorithm>
  #include <cstdlib>
+ #include <memory>
+ #include <type_traits>
  #include <vector>
-#endif
 
 namespace qw
 {
 
-#if defined(__linux__)
-
 namespace
 {
-    /** The few Xlib calls the watch makes, from the process's libX11. */
-    struct Xlib
+    /** The few XCB calls the watch makes, from the process's libxcb. */
+    struct Xcb
     {
-        decltype (&XOpenDisplay) openDisplay = nullptr;
-        decltype (&XCloseDisplay) closeDisplay = nullptr;
-        decltype (&XSelectInput) selectInput = nullptr;
-        decltype (&XQueryTree) queryTree = nullptr;
-        decltype (&XGetWindowAttributes) getWindowAttributes = nullptr;
-        decltype (&XPending) pending = nullptr;
-        decltype (&XNextEvent) nextEvent = nullptr;
-        decltype (&XFree) free = nullptr;
+        decltype (&xcb_connect) connect = nullptr;
+        decltype (&xcb_disconnect) disconnect = nullptr;
+        decltype (&xcb_connection_has_error) connectionHasError = nullptr;
+        decltype (&xcb_flush) flush = nullptr;
+        decltype (&xcb_poll_for_event) pollForEvent = nullptr;
+        decltype (&xcb_change_window_attributes) changeWindowAttributes = nullptr;
+        decltype (&xcb_query_tree) queryTree = nullptr;
+        decltype (&xcb_query_tree_reply) queryTreeReply = nullptr;
+        decltype (&xcb_get_window_attributes) getWindowAttributes = nullptr;
+        decltype (&xcb_get_window_attributes_reply) getWindowAttributesReply = nullptr;
 
         bool loaded() const
         {
-            return openDisplay != nullptr && closeDisplay != nullptr && selectInput != nullptr && queryTree != nullptr
-                && getWindowAttributes != nullptr && pending != nullptr && nextEvent != nullptr && free != nullptr;
+            return connect != nullptr && disconnect != nullptr && connectionHasError != nullptr && flush != nullptr
+                && pollForEvent != nullptr && changeWindowAttributes != nullptr && queryTree != nullptr
+                && queryTreeReply != nullptr && getWindowAttributes != nullptr && getWindowAttributesReply != nullptr;
         }
 
         /** Loaded once per process and never unloaded. */
-        static const Xlib* get()
+        static const Xcb* get()
         {
-            static const Xlib xlib = []
+            static const Xcb xcb = []
             {
-                Xlib x;
+                Xcb x;
 
-                if (void* library = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_LOCAL))
+                if (void* library = dlopen ("libxcb.so.1", RTLD_LAZY | RTLD_LOCAL))
                 {
                     const auto find = [library] (auto& fn, const char* name)
                     {
                         fn = reinterpret_cast<std::remove_reference_t<decltype (fn)>> (dlsym (library, name));
                     };
 
-                    find (x.openDisplay, "XOpenDisplay");
-                    find (x.closeDisplay, "XCloseDisplay");
-                    find (x.selectInput, "XSelectInput");
-                    find (x.queryTree, "XQueryTree");
-                    find (x.getWindowAttributes, "XGetWindowAttributes");
-                    find (x.pending, "XPending");
-                    find (x.nextEvent, "XNextEvent");
-                    find (x.free, "XFree");
+                    find (x.connect, "xcb_connect");
+                    find (x.disconnect, "xcb_disconnect");
+                    find (x.connectionHasError, "xcb_connection_has_error");
+                    find (x.flush, "xcb_flush");
+                    find (x.pollForEvent, "xcb_poll_for_event");
+                    find (x.changeWindowAttributes, "xcb_change_window_attributes");
+                    find (x.queryTree, "xcb_query_tree");
+                    find (x.queryTreeReply, "xcb_query_tree_reply");
+                    find (x.getWindowAttributes, "xcb_get_window_attributes");
+                    find (x.getWindowAttributesReply, "xcb_get_window_attributes_reply");
                 }
 
                 return x;
             }();
 
-            return xlib.loaded() ? &xlib : nullptr;
+            return xcb.loaded() ? &xcb : nullptr;
         }
     };
+
+    /** Replies, events and errors are XCB's to allocate and ours to free. */
+    struct FreeXcb
+    {
+        void operator() (void* p) const { std::free (p); }
+    };
+
+    template <typename T>
+    using XcbOwned = std::unique_ptr<T, FreeXcb>;
+
+    bool contains (const std::vector<xcb_window_t>& windows, xcb_window_t w)
+    {
+        return std::find (windows.begin(), windows.end(), w) != windows.end();
+    }
 }
 
-struct ViewabilityWatch::X11Connection
+struct ViewabilityWatch::Connection
 {
-    X11Connection()
+    explicit Connection (const std::string& displayName)
     {
-        if (xlib == nullptr)
+        if (xcb == nullptr)
             return;
 
         // The display the framework's windows are on: $DISPLAY, else the
         // first local one.
-        const char* name = std::getenv ("DISPLAY");
-        display = xlib->openDisplay (name != nullptr && *name != 0 ? name : ":0.0");
+        std::string name = displayName;
+
+        if (name.empty())
+        {
+            const char* env = std::getenv ("DISPLAY");
+            name = env != nullptr && *env != 0 ? env : ":0.0";
+        }
+
+        // A failed connect still gives a connection, one in error.
+        connection = xcb->connect (name.c_str(), nullptr);
+        lost = xcb->connectionHasError (connection) != 0;
     }
 
-    ~X11Connection()
+    ~Connection()
     {
-        // The server forgets what this connection listened to.
-        if (display != nullptr)
-            xlib->closeDisplay (display);
+        // The server forgets what this connection listened to. Sends
+        // nothing on a connection in error; only frees it.
+        if (connection != nullptr)
+            xcb->disconnect (connection);
     }
 
-    bool isViewable (Window window)
+    bool isViewable (xcb_window_t window)
     {
-        if (display == nullptr || window == 0)
+        // Once the connection is lost the answer is yes for good, and
+        // nothing more is asked of it.
+        if (connection == nullptr || lost || window == 0)
             return true;
 
         if (window != watched)
         {
             watched = window;
+            watchedGone = false;
             stale = true;
         }
 
-        // What happened to the watched windows since the last question.
-        while (xlib->pending (display) > 0)
-        {
-            XEvent event;
-            xlib->nextEvent (display, &event);
+        readEvents();
 
-            switch (event.type)
+        if (stale && ! lost)
+            refresh();
+
+        return lost || viewable;
+    }
+
+private:
+    // What happened to the watched windows since the last question, and the
+    // errors of earlier requests, which arrive among the events.
+    void readEvents()
+    {
+        while (auto* next = xcb->pollForEvent (connection))
+        {
+            const XcbOwned<xcb_generic_event_t> event (next);
+
+            switch (event->response_type & 0x7f)
             {
-                case MapNotify:
-                case UnmapNotify:
-                case ReparentNotify:
-                case DestroyNotify:
+                case 0:
+                {
+                    const auto* error = reinterpret_cast<const xcb_generic_error_t*> (next);
+
+                    if (error->error_code == XCB_WINDOW)
+                        forget (error->resource_id);
+
+                    break;
+                }
+
+                case XCB_DESTROY_NOTIFY:
+                    forget (reinterpret_cast<const xcb_destroy_notify_event_t*> (next)->window);
+                    break;
+
+                case XCB_MAP_NOTIFY:
+                case XCB_UNMAP_NOTIFY:
+                case XCB_REPARENT_NOTIFY:
                     stale = true;
                     break;
 
@@ -120,13 +189,28 @@ struct ViewabilityWatch::X11Connection
             }
         }
 
-        if (stale)
-            refresh();
-
-        return viewable;
+        checkConnection();
     }
 
-private:
+    // A window that is gone is named by no later request; the answer comes
+    // from the windows that are left.
+    void forget (xcb_window_t window)
+    {
+        const auto known = std::find (listening.begin(), listening.end(), window);
+
+        if (known != listening.end())
+        {
+            listening.erase (known);
+            stale = true;
+        }
+
+        if (window == watched && ! watchedGone)
+        {
+            watchedGone = true;
+            stale = true;
+        }
+    }
+
     // Listens to the window and every window above it, then asks once
     // whether the window is viewable (mapped, with every window above it
     // mapped). Listening comes first, so that no change after the answer
@@ -134,75 +218,107 @@ private:
     void refresh()
     {
         stale = false;
-        std::vector<Window> chain;
+        chain.clear();
 
-        for (Window w = watched; w != 0;)
+        for (xcb_window_t w = watchedGone ? 0 : watched; w != 0;)
         {
-            xlib->selectInput (display, w, StructureNotifyMask);
-            chain.push_back (w);
+            if (! contains (listening, w))
+            {
+                const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+                xcb->changeWindowAttributes (connection, w, XCB_CW_EVENT_MASK, &mask);
+            }
 
-            Window root = 0, parent = 0;
-            Window* children = nullptr;
-            unsigned int count = 0;
+            xcb_generic_error_t* error = nullptr;
+            const XcbOwned<xcb_query_tree_reply_t> tree (xcb->queryTreeReply (connection, xcb->queryTree (connection, w), &error));
+            std::free (error);
 
-            if (xlib->queryTree (display, w, &root, &parent, &children, &count) == 0)
+            // Gone between the last events and now (its DestroyNotify is
+            // still on the way), or the connection was lost. Not even told
+            // to stop sending events.
+            if (tree == nullptr)
+            {
+                listening.erase (std::remove (listening.begin(), listening.end(), w), listening.end());
+
+                if (w == watched)
+                    watchedGone = true;
+
                 break;
+            }
 
-            if (children != nullptr)
-                xlib->free (children);
-
-            w = parent != root ? parent : 0;
+            chain.push_back (w);
+            w = tree->parent != tree->root ? tree->parent : 0;
         }
 
-        // Windows no longer above ours (an error for one that is gone is the
-        // framework's error handler's to ignore).
-        for (const Window old : listening)
-            if (std::find (chain.begin(), chain.end(), old) == chain.end())
-                xlib->selectInput (display, old, NoEventMask);
+        if (checkConnection())
+            return;
 
-        listening = std::move (chain);
+        // Windows no longer above ours. Each is still there as far as this
+        // connection knows; if it went since, the error comes back as an
+        // event and is dropped.
+        for (const auto old : listening)
+            if (! contains (chain, old))
+            {
+                const uint32_t none = XCB_EVENT_MASK_NO_EVENT;
+                xcb->changeWindowAttributes (connection, old, XCB_CW_EVENT_MASK, &none);
+            }
 
-        // When the window cannot be asked about (it is being destroyed), the
-        // answer stays yes: a needless repaint is better than a stale face.
-        XWindowAttributes attributes {};
-        viewable = xlib->getWindowAttributes (display, watched, &attributes) == 0 || attributes.map_state == IsViewable;
+        listening.swap (chain);
+
+        // A window that is gone can't be seen, but there is nothing left to
+        // paint either: the answer is yes, as whenever it can't be had.
+        viewable = true;
+
+        if (watchedGone)
+        {
+            xcb->flush (connection);
+        }
+        else
+        {
+            xcb_generic_error_t* error = nullptr;
+            const XcbOwned<xcb_get_window_attributes_reply_t> attributes (
+                xcb->getWindowAttributesReply (connection, xcb->getWindowAttributes (connection, watched), &error));
+            std::free (error);
+
+            if (attributes != nullptr)
+                viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+            else
+                forget (watched);
+        }
+
+        checkConnection();
     }
 
-    const Xlib* xlib = Xlib::get();
-    Display* display = nullptr;
-    Window watched = 0;
-    std::vector<Window> listening;
+    bool checkConnection()
+    {
+        if (! lost && xcb->connectionHasError (connection) != 0)
+            lost = true;
+
+        return lost;
+    }
+
+    const Xcb* xcb = Xcb::get();
+    xcb_connection_t* connection = nullptr;
+    bool lost = false;
+    xcb_window_t watched = 0;
+    bool watchedGone = false;
+    std::vector<xcb_window_t> listening, chain;
     bool stale = true;
     bool viewable = true;
 };
 
-ViewabilityWatch::ViewabilityWatch() = default;
+ViewabilityWatch::ViewabilityWatch (std::string name) : displayName (std::move (name)) {}
 ViewabilityWatch::~ViewabilityWatch() = default;
 
 bool ViewabilityWatch::isWindowViewable (unsigned long window)
 {
     // The connection is made when first needed: an editor never shown in a
     // window of its own needs none.
-    if (x11 == nullptr)
-        x11 = std::make_unique<X11Connection>();
+    if (connection == nullptr)
+        connection = std::make_unique<Connection> (displayName);
 
-    return x11->isViewable ((Window) window);
+    return connection->isViewable ((xcb_window_t) window);
 }
-
-#else
-
-struct ViewabilityWatch::X11Connection
-{
-};
-
-ViewabilityWatch::ViewabilityWatch() = default;
-ViewabilityWatch::~ViewabilityWatch() = default;
-
-bool ViewabilityWatch::isWindowViewable (unsigned long)
-{
-    return true;
-}
-
-#endif
 
 } // namespace qw
+
+#endif

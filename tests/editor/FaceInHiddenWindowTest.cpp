@@ -101,3 +101,63 @@ TEST (FaceOnScreen, AHiddenWindowPaintsNothingAndOneRepaintCatchesUpWhenShown)
     if (xErrors.frameworkAtomErrors() > 0)
         std::cout << xErrors.describe();
 }
+
+TEST (FaceOnScreen, AWindowManagerWithdrawingAndReframingTheHostsWindowCausesNoXError)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs an X server (the FaceOnScreenUnderXvfb entry runs this under xvfb-run)";
+
+    // A reparenting window manager's frame around the host's window, which
+    // holds the editor's.
+    const x11test::XErrorCount xErrors;
+    auto frame = std::make_unique<x11test::X11Parent> (520, 520);
+    x11test::X11Parent host (520, 520, frame->window());
+    ASSERT_TRUE (frame->isOpen() && host.isOpen());
+
+    BrakProcessor processor;
+    CountingEditor editor (processor);
+    editor.animator.stopTimer();
+    editor.addToDesktop (0, (void*) (juce::pointer_sized_int) host.window());
+    editor.setVisible (true);
+    pumpMessages (200);
+
+    editor.paints = 0;
+    drive (editor, processor, 1.0f, 20);
+    EXPECT_GE (editor.paints, 10);
+
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE (round == 0 ? "first withdrawal" : "withdrawn again");
+
+        // Withdrawn, as a window manager does it: the host unmaps its window,
+        // the window manager moves it out to the root window and destroys
+        // the frame it had. Loud ticks, then the face comes to rest; nothing
+        // is painted.
+        host.unmap();
+        host.reparent (0);
+        frame.reset();
+        pumpMessages (200);
+        editor.paints = 0;
+        drive (editor, processor, 1.0f, 60);
+        drive (editor, processor, 0.0f, 90);
+        EXPECT_EQ (editor.paints, 0);
+        EXPECT_TRUE (editor.faceRepaintOwed);
+
+        // Shown again in a new frame: the first tick pays the repaint owed.
+        frame = std::make_unique<x11test::X11Parent> (520, 520);
+        host.reparent (frame->window());
+        host.map();
+        pumpMessages (300);
+        editor.paints = 0;
+        drive (editor, processor, 0.0f, 1);
+        pumpMessages (100);
+        EXPECT_GE (editor.paints, 1);
+        EXPECT_FALSE (editor.faceRepaintOwed);
+    }
+
+    editor.removeFromDesktop();
+
+    EXPECT_EQ (xErrors.errors(), 0) << xErrors.describe();
+    if (xErrors.frameworkAtomErrors() > 0)
+        std::cout << xErrors.describe();
+}
