@@ -60,21 +60,39 @@ juce::AffineTransform DeviceMapping::transformInto (juce::Rectangle<int> anchore
     return { scaleX, 0.0f, fractionX - (float) anchored.getX(), 0.0f, scaleY, fractionY - (float) anchored.getY() };
 }
 
-bool DeviceMapping::sameResampling (const DeviceMapping& other) const
+std::optional<juce::Point<int>> DeviceMapping::wholeShiftTo (const DeviceMapping& other) const
 {
-    return scaleX == other.scaleX && scaleY == other.scaleY && fractionX == other.fractionX
-        && fractionY == other.fractionY && format == other.format;
+    if (scaleX != other.scaleX || scaleY != other.scaleY || format != other.format)
+        return {};
+
+    // The move along one axis, in device pixels; a fraction of 0.999 with
+    // one whole pixel fewer is the same place as 0.0 with one more.
+    const auto wholeMove = [] (int wholeFrom, float fractionFrom, int wholeTo, float fractionTo) -> std::optional<int>
+    {
+        const double move = (double) wholeTo - (double) wholeFrom + ((double) fractionTo - (double) fractionFrom);
+        const double nearest = std::round (move);
+
+        if (std::abs (move - nearest) > resamplingTolerance)
+            return {};
+
+        return (int) nearest;
+    };
+
+    const auto x = wholeMove (whole.x, fractionX, other.whole.x, other.fractionX);
+    const auto y = wholeMove (whole.y, fractionY, other.whole.y, other.fractionY);
+
+    if (! x.has_value() || ! y.has_value())
+        return {};
+
+    return juce::Point<int> (*x, *y);
 }
 
-void copyToDevice (juce::Graphics& g, const DeviceMapping& mapping, const juce::Image& picture,
-                   juce::Point<int> anchoredPosition, const ImageCoverage* coverage)
+void copyToDevice (juce::Graphics& g, const juce::Image& picture, juce::Point<int> at, const ImageCoverage* coverage)
 {
     auto* state = softwarerenderer::stateOf (g);
 
     if (state == nullptr || state->clip == nullptr || ! picture.isValid())
         return;
-
-    const auto at = anchoredPosition + mapping.whole;
 
     if (coverage == nullptr)
     {

@@ -33,8 +33,19 @@ struct DeviceMapping
         draws into its target: picture pixel (0, 0) is the area's top left. */
     juce::AffineTransform transformInto (juce::Rectangle<int> anchoredArea) const;
 
-    /** Whether pictures made for one mapping serve the other. */
-    bool sameResampling (const DeviceMapping& other) const;
+    /** When pictures made for this mapping serve another: the same scale and
+        target format, and translations that differ by whole device pixels
+        give or take resamplingTolerance. Then the whole pixels the pictures
+        move by, else nothing.
+
+        Within that tolerance, not exactly: each paint hands the renderer
+        its own dirty area's corner, and at a display scale that is no power
+        of two the fraction left of the editor's place changes in its last
+        bits from one area to the next. */
+    std::optional<juce::Point<int>> wholeShiftTo (const DeviceMapping& other) const;
+
+    /** Far below a difference resampling can show in 8-bit levels. */
+    static constexpr double resamplingTolerance = 1.0 / 256.0;
 };
 
 /** g's mapping, or nothing when g draws with another renderer, below full
@@ -42,9 +53,9 @@ struct DeviceMapping
 std::optional<DeviceMapping> getDeviceMapping (juce::Graphics& g);
 
 /** Draws a picture of an anchored area (made with transformInto) into g's
-    target one for one, within g's clip; with a coverage of the picture, only
-    the pixels it covers (a picture with clear pixels is blended, so those
-    would change nothing). g must have the mapping the picture was made
-    for. */
-void copyToDevice (juce::Graphics& g, const DeviceMapping&, const juce::Image& picture,
-                   juce::Point<int> anchoredPosition, const ImageCoverage* coverage = nullptr);
+    target one for one, its top left at a target pixel, within g's clip; with
+    a coverage of the picture, only the pixels it covers (a picture with
+    clear pixels is blended, so those would change nothing). g must have a
+    mapping the picture serves (wholeShiftTo). */
+void copyToDevice (juce::Graphics& g, const juce::Image& picture, juce::Point<int> devicePosition,
+                   const ImageCoverage* coverage = nullptr);

@@ -2,11 +2,6 @@
 
 namespace
 {
-    bool sameSize (const StillLayerCache::Inputs& a, const StillLayerCache::Inputs& b)
-    {
-        return a.width == b.width && a.height == b.height;
-    }
-
     juce::Image render (juce::Image::PixelFormat format, juce::Rectangle<int> area, const DeviceMapping& mapping,
                         const StillLayerCache::Painter& paint)
     {
@@ -36,36 +31,63 @@ bool StillLayerCache::prepare (juce::Graphics& g, juce::Rectangle<int> faceRegio
         return false;
     }
 
-    const bool sameMapping = mapping.sameResampling (*now) && area == nowArea;
+    // The target pixels the face region covers now, and those the pictures
+    // would cover if they still serve this mapping.
+    const auto needed = nowArea + now->whole;
+    const auto shift = under.isValid() && front.isValid() ? mapping.wholeShiftTo (*now) : std::nullopt;
+    const bool sameSize = frontInputs.width == inputs.width && frontInputs.height == inputs.height;
+    auto makeArea = nowArea;
+    bool makeBoth = ! shift.has_value() || ! sameSize;
 
-    if (! sameMapping || under.isNull() || ! sameSize (underInputs, inputs) || underInputs.ripAmount != inputs.ripAmount)
+    if (! makeBoth)
     {
+        const auto held = area + mapping.whole + *shift;
+
+        // An edge of the face region within rounding of a pixel's edge may
+        // take in that pixel in one paint and not the next; the pictures
+        // made again cover both, and then serve either.
+        if (! held.contains (needed))
+        {
+            makeArea = held.getUnion (needed) - now->whole;
+            makeBoth = true;
+        }
+        else
+        {
+            devicePosition = area.getPosition() + mapping.whole + *shift;
+        }
+    }
+
+    if (makeBoth)
+    {
+        mapping = *now;
+        area = makeArea;
+        devicePosition = area.getPosition() + mapping.whole;
+
         // Opaque all over (the editor base fills its background first): RGB
         // copies into either kind of target without blending.
-        under = render (juce::Image::RGB, nowArea, *now, paintUnder);
+        under = render (juce::Image::RGB, area, mapping, paintUnder);
+        front = render (juce::Image::ARGB, area, mapping, paintFront);
+        frontCoverage.update (front, 0.0f);
+        underInputs = frontInputs = inputs;
+    }
+    else if (underInputs.ripAmount != inputs.ripAmount)
+    {
+        // Drawn for the mapping the front was made for, which still serves.
+        under = render (juce::Image::RGB, area, mapping, paintUnder);
         underInputs = inputs;
     }
 
-    if (! sameMapping || front.isNull() || ! sameSize (frontInputs, inputs))
-    {
-        front = render (juce::Image::ARGB, nowArea, *now, paintFront);
-        frontCoverage.update (front, 0.0f);
-        frontInputs = inputs;
-    }
-
-    mapping = *now;
-    area = nowArea;
     return true;
 }
 
 void StillLayerCache::drawUnder (juce::Graphics& g) const
 {
-    copyToDevice (g, mapping, under, area.getPosition());
+    copyToDevice (g, under, devicePosition);
 }
 
 void StillLayerCache::drawFront (juce::Graphics& g) const
 {
-    copyToDevice (g, mapping, front, area.getPosition(), &frontCoverage);
+    copyToDevice (g, front, devicePosition, &frontCoverage);
 }
 
 void StillLayerCache::release()

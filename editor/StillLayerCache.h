@@ -12,7 +12,10 @@
     it.
 
     A picture is made again when the window's size, the display's mapping or
-    the rip amount (the under picture only) changes. A picture differs from
+    the rip amount (the under picture only) changes. The mapping changes when
+    the scale does or the editor moves by a visible fraction of a device
+    pixel (see DeviceMapping::wholeShiftTo); a move by whole pixels only
+    moves the pictures. A picture differs from
     drawing its layers directly only where the framework's resampling
     depends on where a span of the clip begins and ends, by a level (two at
     a picture's far edge in a paint of the whole window). The pictures take
@@ -56,8 +59,11 @@ public:
 private:
     void release();
 
+    // The mapping the pictures were made for and the anchored area they
+    // cover; where their top left lands in the target of the latest prepare.
     DeviceMapping mapping;
     juce::Rectangle<int> area;
+    juce::Point<int> devicePosition;
     Inputs underInputs, frontInputs;
     ImageCoverage frontCoverage;
 };

@@ -321,3 +321,145 @@ TEST (FacePaint, AFaceRegionBeyondTheBoundIsDrawnDirectly)
     EXPECT_EQ (compare (plain, quick).count, 0);
 }
 
+
+namespace
+{
+    // Paints a dirty area of the window (device pixels) as the framework's
+    // Linux window does: into an image of that area with the renderer's
+    // origin at minus its corner, then the display's scale, then the editor's
+    // place in its window (component pixels, a fraction for a parent that
+    // is itself scaled), clipped to the face region as a tick's repaint is.
+    juce::Image paintDirtyArea (BrakEditor& editor, float scale, juce::Point<float> place, juce::Rectangle<int> dirty)
+    {
+        juce::Image image (juce::Image::RGB, dirty.getWidth(), dirty.getHeight(), true, juce::SoftwareImageType());
+        juce::LowLevelGraphicsSoftwareRenderer context (image, -dirty.getPosition(), juce::RectangleList<int> (dirty.withZeroOrigin()));
+        context.addTransform (juce::AffineTransform::scale (scale));
+        juce::Graphics g (context);
+        g.addTransform (juce::AffineTransform::translation (place));
+        g.reduceClipRegion (faceRegion (editor));
+        editor.paint (g);
+        return image;
+    }
+
+    // Counts the still-layer pictures made: a picture made anew is a new
+    // image, allocated while the one it replaces is still held.
+    struct PictureMakes
+    {
+        void after (const BrakEditor& editor)
+        {
+            const auto* under = editor.stillLayers.under.getPixelData();
+            const auto* front = editor.stillLayers.front.getPixelData();
+            makes += (under != lastUnder || front != lastFront) ? 1 : 0;
+            lastUnder = under;
+            lastFront = front;
+        }
+
+        int makes = 0;
+        const void* lastUnder = nullptr;
+        const void* lastFront = nullptr;
+    };
+}
+
+TEST (FacePaint, PicturesAreMadeOnceForPaintsOfManyAreasAtAnOddPlaceAndAgainAfterAMoveOfHalfAPixel)
+{
+    // At a display scale that is no power of two, with the editor at a
+    // fraction of a pixel in its window, the translation each paint hands
+    // the renderer is that fraction times the scale less the dirty area's
+    // corner, rounded to single precision: its fraction changes in the last
+    // bits from one dirty area to the next. That is not a change of the
+    // picture (far below what resampling can show); a move of half a device
+    // pixel is. 13.37 px lands 14.707, 16.7125 and 20.055 device px in at
+    // the three scales, nowhere near a pixel's edge. (At 13.3 px the product
+    // at 1.25 is 16.625, short enough to survive the subtraction exactly.)
+    BrakProcessor processor;
+    BrakEditor editor (processor);
+    setInMotion (editor);
+
+    for (const float scale : { 1.1f, 1.25f, 1.5f })
+    {
+        SCOPED_TRACE (scale);
+        juce::Random random (12345);
+        PictureMakes pictures;
+
+        for (const float move : { 0.0f, 0.5f })
+        {
+            const juce::Point<float> place (13.37f + move / scale, 13.37f + move / scale);
+            const auto face = faceRegion (editor).toFloat().translated (place.x, place.y)
+                                  .transformedBy (juce::AffineTransform::scale (scale)).getSmallestIntegerContainer();
+
+            for (int paint = 0; paint < 50; ++paint)
+            {
+                // The face region as a tick repaints it, then areas of other
+                // places and sizes across it (an expose, a knob's repaint
+                // merged with the face's).
+                auto dirty = face;
+
+                if (paint > 0)
+                {
+                    const int x = face.getX() - 40 + random.nextInt (face.getWidth());
+                    const int y = face.getY() - 40 + random.nextInt (face.getHeight());
+                    dirty = { x, y, 41 + random.nextInt (face.getWidth()), 41 + random.nextInt (face.getHeight()) };
+                }
+
+                const auto quick = paintDirtyArea (editor, scale, place, dirty);
+                pictures.after (editor);
+
+                // Kept pictures land where the plain drawing does. The
+                // plain drawing itself changes by a few levels with where
+                // the dirty area begins and ends (the framework steps its
+                // resampling from a span's start to its end); a picture a
+                // pixel out would be off by far more at every edge of the
+                // art.
+                if (paint % 10 == 0)
+                {
+                    editor.skipHiddenWork = false;
+                    const auto plain = paintDirtyArea (editor, scale, place, dirty);
+                    editor.skipHiddenWork = true;
+                    const auto difference = compareLevels (plain, quick, 3);
+                    EXPECT_EQ (difference.beyond, 0) << "paint " << paint << " of " << dirty.toString() << ": by up to "
+                                                     << difference.largest << ", first at " << difference.first.toString();
+                }
+            }
+
+            EXPECT_EQ (pictures.makes, move == 0.0f ? 1 : 2) << "moved by " << move << " device px";
+        }
+    }
+}
+
+TEST (FacePaint, PlacesAThousandthOfAPixelEitherSideOfAPixelsEdgeShareThePictures)
+{
+    // At display scale 1.5 a 520 editor's face region is 517.5 x 705 device
+    // px. Placed 0.4995 or 0.5005 device px across and 0.9995 or 1.0005 down,
+    // its right edge lands at 517.9995 or 518.0005 (the last column it
+    // touches is 517 or 518) and its top at 0.9995 or 1.0005, which is the
+    // same place as far as resampling goes, on either side of a whole pixel
+    // (0 and 0.9995, or 1 and 0.0005). Painting the two places in turn, the
+    // pictures are made once, then once more to take in column 518, and
+    // serve both from then on, each where the plain drawing is.
+    BrakProcessor processor;
+    BrakEditor editor (processor);
+    setInMotion (editor);
+    constexpr float scale = 1.5f;
+    const juce::Point<float> places[] = { { 0.4995f / scale, 0.9995f / scale }, { 0.5005f / scale, 1.0005f / scale } };
+    const juce::Rectangle<int> dirty (0, 0, 560, 720);
+    PictureMakes pictures;
+
+    for (int paint = 0; paint < 20; ++paint)
+    {
+        const auto place = places[paint % 2];
+        const auto quick = paintDirtyArea (editor, scale, place, dirty);
+        pictures.after (editor);
+
+        editor.skipHiddenWork = false;
+        const auto plain = paintDirtyArea (editor, scale, place, dirty);
+        editor.skipHiddenWork = true;
+        // Within 2 levels: at the first place the plain drawing's spans end
+        // at column 517 and the pictures' at 518, which moves the
+        // framework's resampling steps in that column.
+        const auto difference = compareLevels (plain, quick, 2);
+        EXPECT_EQ (difference.beyond, 0) << "paint " << paint << ": by up to " << difference.largest << ", first at "
+                                         << difference.first.toString();
+    }
+
+    EXPECT_EQ (pictures.makes, 2);
+}
