@@ -137,30 +137,57 @@ TEST_F (FaceMotion, TheMotionFollowsTheDriveThatLagsTheHold)
     // 0.4262466 after one tick and c + (1 - c) c = 0.6708070 after two. Every
     // output scales with the drive: the pupil shrinks to 1 - 0.38 x 0.4262466
     // = 0.8380263, then 1 - 0.38 x 0.6708070 = 0.7450933 (with the hold it
-    // would be 0.62 at once). The shakes are the drive times the tick's own
-    // oscillators.
+    // would be 0.62 at once).
+    //
+    // A twin editor with the same random stream is already up: hold and
+    // drive 1, held there by the same level. Its oscillators turn as the
+    // loud one's do (they turn whenever the drive is above 0, by the same
+    // random jitter), and its scrap credit of 3 throws the same three scraps
+    // as the loud face's burst, so both streams stay alike. Every shake of
+    // the face rising from rest is then the twin's times the drive: the
+    // ratio of the drives, where the holds (both 1) would give 1.
     struct Row { float drive, pupilScale; };
     const Row rows[] = { { 0.4262466f, 0.8380263f }, { 0.6708070f, 0.7450933f } };
+
+    BrakProcessor twinProcessor;
+    BrakEditor twin (twinProcessor);
+    twin.animator.stopTimer();
+    twin.clock = facetick::testClock;
+    twin.random.setSeed (1234);
+    twin.peakHold = twin.drive = 1.0f;
+    twin.scrapCredit = 3.0f;
+    twinProcessor.publishedHangover.store (1.0f);
 
     setLevel (1.0f);
 
     for (const auto& row : rows)
     {
+        ++twinProcessor.blockCounter;
         tick();
+        twin.advanceAnimation();
+
         ASSERT_EQ (editor->peakHold, 1.0f);
+        ASSERT_EQ (twin.drive, 1.0f);
         EXPECT_NEAR (editor->drive, row.drive, 1.0e-5f);
         EXPECT_NEAR (editor->pupilScale, row.pupilScale, 1.0e-5f);
 
-        const float e = row.drive;
-        const auto* phi = editor->wobblePhase;
-        const float a = 0.65f * std::sin (phi[0]) + 0.35f * std::sin (phi[1]);
-        ASSERT_GT (std::abs (a), 0.1f) << "the shake is not near a zero crossing";
-        EXPECT_NEAR (editor->coneShiftX, -0.99f * 2.2f * e * a + 0.15f * 0.6f * e * std::sin (phi[2]), 1.0e-5f);
-        EXPECT_NEAR (editor->coneShiftY, -0.15f * 2.2f * e * a - 0.99f * 0.6f * e * std::sin (phi[2]), 1.0e-5f);
-        EXPECT_NEAR (editor->coneScale, 1.0f + 0.012f * e * a, 1.0e-6f);
-        EXPECT_NEAR (editor->pupilShiftX, 1.2f * e * std::sin (phi[3]), 1.0e-5f);
-        EXPECT_NEAR (editor->pupilShiftY, 1.2f * e * std::sin (phi[4]), 1.0e-5f);
-        EXPECT_NEAR (editor->tongueAngle, 0.13f * e * (0.55f * std::sin (phi[0] - 1.3f) + 0.45f * std::sin (phi[5])), 1.0e-6f);
+        for (size_t k = 0; k < 6; ++k)
+            ASSERT_EQ (editor->wobblePhase[k], twin.wobblePhase[k]) << "oscillator " << k;
+
+        // Every shake moves (none sits at a zero of its oscillators), in the
+        // ratio of the drives.
+        const std::pair<float, float> shakes[] = { { editor->coneShiftX, twin.coneShiftX },
+                                                   { editor->coneShiftY, twin.coneShiftY },
+                                                   { editor->coneScale - 1.0f, twin.coneScale - 1.0f },
+                                                   { editor->pupilShiftX, twin.pupilShiftX },
+                                                   { editor->pupilShiftY, twin.pupilShiftY },
+                                                   { editor->tongueAngle, twin.tongueAngle } };
+
+        for (const auto& [rising, up] : shakes)
+        {
+            EXPECT_GT (std::abs (up), 1.0e-3f);
+            EXPECT_NEAR (rising, up * row.drive, 1.0e-4f * std::abs (up) + 1.0e-7f);
+        }
     }
 }
 
