@@ -4,6 +4,7 @@
 #include "EditorBaseTestSupport.h"
 
 #include <Palette.h>
+#include <X11ErrorCount.h>
 
 #include <gtest/gtest.h>
 
@@ -86,8 +87,11 @@ namespace
         void TearDown() override
         {
             editor.reset();
+            EXPECT_EQ (xErrors.errors(), 0) << xErrors.describe();
         }
 
+        // Xlib's handlers replaced as a host replaces them.
+        const x11test::XErrorCount xErrors;
         PlainProcessor processor;
         std::unique_ptr<TestEditor> editor;
     };
