@@ -1,7 +1,9 @@
 // The face in a real window embedded in a host's window, as a plug-in is: a
 // host that hides the window instead of closing the editor (by unmapping its
-// own window, or a window further up) must not keep the face painting. These
-// cases need an X server; they run in their own Xvfb entry.
+// own window, or a window further up), or a window manager that withdraws it
+// from its frame, must not keep the face painting, and nothing the face does
+// about it may cause an X error: Xlib's handlers are the host's, and they end
+// it. These cases need an X server; they run in their own Xvfb entry.
 #include "EditorTestSupport.h"
 
 #include <X11ErrorCount.h>
@@ -9,6 +11,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 
 using namespace editortest;
 
@@ -22,24 +25,91 @@ namespace
         int paints = 0;
     };
 
-    // Ticks as the animator would, about 60 a second, each after a new audio
-    // block at the given level, with the message loop (and so the window's
-    // painting) running between them.
-    void drive (CountingEditor& editor, BrakProcessor& processor, float level, int ticks)
+    // The face shown in a host's window, ticked by the test rather than its
+    // timer.
+    struct FaceInHostWindow
     {
-        for (int i = 0; i < ticks; ++i)
+        explicit FaceInHostWindow (unsigned long hostWindow)
         {
-            processor.publishedHangover.store (level);
-            ++processor.blockCounter;
-            editor.advanceAnimation();
-            pumpMessages (16);
+            editor.animator.stopTimer();
+            editor.addToDesktop (0, (void*) (juce::pointer_sized_int) hostWindow);
+            editor.setVisible (true);
+            pumpMessages (200);
         }
+
+        ~FaceInHostWindow() { editor.removeFromDesktop(); }
+
+        // Ticks as the animator would, about 60 a second, each after a new
+        // audio block at the given level, with the message loop (and so the
+        // window's painting) running between them.
+        void drive (float level, int ticks)
+        {
+            for (int i = 0; i < ticks; ++i)
+            {
+                processor.publishedHangover.store (level);
+                ++processor.blockCounter;
+                editor.advanceAnimation();
+                pumpMessages (16);
+            }
+        }
+
+        // Shown, a loud face repaints on its ticks.
+        void expectPaintsWhileLoud()
+        {
+            editor.paints = 0;
+            drive (1.0f, 20);
+            EXPECT_GE (editor.paints, 10);
+        }
+
+        // Hidden: whatever was asked before is painted and then nothing,
+        // through a second of loud ticks and the face coming to rest (the
+        // hold falls to 0 within 15 ticks of silence, the last scrap lives at
+        // most 1.3 s).
+        void expectNothingPaintedWhileHidden()
+        {
+            pumpMessages (200);
+            editor.paints = 0;
+            drive (1.0f, 60);
+            drive (0.0f, 90);
+            EXPECT_EQ (editor.paints, 0);
+            EXPECT_TRUE (editor.faceRepaintOwed);
+            EXPECT_EQ (editor.peakHold, 0.0f);
+        }
+
+        // Shown again, the window system repaints what it exposes; then the
+        // first tick repaints the face it owes, and the face at rest asks for
+        // nothing more.
+        void expectTheFirstTickToRepaintOnceShown()
+        {
+            pumpMessages (300);
+            editor.paints = 0;
+            drive (0.0f, 1);
+            pumpMessages (100);
+            EXPECT_GE (editor.paints, 1);
+            EXPECT_FALSE (editor.faceRepaintOwed);
+
+            editor.paints = 0;
+            drive (0.0f, 20);
+            EXPECT_EQ (editor.paints, 0);
+        }
+
+        BrakProcessor processor;
+        CountingEditor editor { processor };
+    };
+
+    void expectNoXErrorFromThePlugIn (const x11test::XErrorCount& xErrors)
+    {
+        EXPECT_EQ (xErrors.errors(), 0) << xErrors.describe();
+        if (xErrors.frameworkAtomErrors() > 0)
+            std::cout << xErrors.describe();
     }
+
+    bool haveDisplay() { return std::getenv ("DISPLAY") != nullptr; }
 }
 
 TEST (FaceOnScreen, AHiddenWindowPaintsNothingAndOneRepaintCatchesUpWhenShown)
 {
-    if (std::getenv ("DISPLAY") == nullptr)
+    if (! haveDisplay())
         GTEST_SKIP() << "needs an X server (the FaceOnScreenUnderXvfb entry runs this under xvfb-run)";
 
     const x11test::XErrorCount xErrors;
@@ -54,57 +124,22 @@ TEST (FaceOnScreen, AHiddenWindowPaintsNothingAndOneRepaintCatchesUpWhenShown)
         ASSERT_TRUE (outer.isOpen() && host.isOpen());
         auto& hidden = hideOuter ? outer : host;
 
-        BrakProcessor processor;
-        CountingEditor editor (processor);
-        editor.animator.stopTimer();
-        editor.addToDesktop (0, (void*) (juce::pointer_sized_int) host.window());
-        editor.setVisible (true);
-        pumpMessages (200);
+        FaceInHostWindow face (host.window());
+        face.expectPaintsWhileLoud();
 
-        // Shown, a loud face repaints on its ticks.
-        editor.paints = 0;
-        drive (editor, processor, 1.0f, 20);
-        EXPECT_GE (editor.paints, 10);
-
-        // Hidden: whatever was asked before is painted and then nothing,
-        // through a second of loud ticks and the face coming to rest (the
-        // hold falls to 0 within 15 ticks of silence, the last scrap lives
-        // at most 1.3 s).
         hidden.unmap();
-        pumpMessages (200);
-        editor.paints = 0;
-        drive (editor, processor, 1.0f, 60);
-        drive (editor, processor, 0.0f, 90);
-        EXPECT_EQ (editor.paints, 0);
-        EXPECT_TRUE (editor.faceRepaintOwed);
-        EXPECT_EQ (editor.peakHold, 0.0f);
+        face.expectNothingPaintedWhileHidden();
 
-        // Shown again, the window system repaints what it exposes; then the
-        // first tick repaints the face it owes, and the face at rest asks
-        // for nothing more.
         hidden.map();
-        pumpMessages (300);
-        editor.paints = 0;
-        drive (editor, processor, 0.0f, 1);
-        pumpMessages (100);
-        EXPECT_GE (editor.paints, 1);
-        EXPECT_FALSE (editor.faceRepaintOwed);
-
-        editor.paints = 0;
-        drive (editor, processor, 0.0f, 20);
-        EXPECT_EQ (editor.paints, 0);
-
-        editor.removeFromDesktop();
+        face.expectTheFirstTickToRepaintOnceShown();
     }
 
-    EXPECT_EQ (xErrors.errors(), 0) << xErrors.describe();
-    if (xErrors.frameworkAtomErrors() > 0)
-        std::cout << xErrors.describe();
+    expectNoXErrorFromThePlugIn (xErrors);
 }
 
 TEST (FaceOnScreen, AWindowManagerWithdrawingAndReframingTheHostsWindowCausesNoXError)
 {
-    if (std::getenv ("DISPLAY") == nullptr)
+    if (! haveDisplay())
         GTEST_SKIP() << "needs an X server (the FaceOnScreenUnderXvfb entry runs this under xvfb-run)";
 
     // A reparenting window manager's frame around the host's window, which
@@ -114,50 +149,27 @@ TEST (FaceOnScreen, AWindowManagerWithdrawingAndReframingTheHostsWindowCausesNoX
     x11test::X11Parent host (520, 520, frame->window());
     ASSERT_TRUE (frame->isOpen() && host.isOpen());
 
-    BrakProcessor processor;
-    CountingEditor editor (processor);
-    editor.animator.stopTimer();
-    editor.addToDesktop (0, (void*) (juce::pointer_sized_int) host.window());
-    editor.setVisible (true);
-    pumpMessages (200);
+    FaceInHostWindow face (host.window());
+    face.expectPaintsWhileLoud();
 
-    editor.paints = 0;
-    drive (editor, processor, 1.0f, 20);
-    EXPECT_GE (editor.paints, 10);
-
-    for (int round = 0; round < 2; ++round)
+    for (const char* round : { "first withdrawal", "withdrawn again" })
     {
-        SCOPED_TRACE (round == 0 ? "first withdrawal" : "withdrawn again");
+        SCOPED_TRACE (round);
 
         // Withdrawn, as a window manager does it: the host unmaps its window,
         // the window manager moves it out to the root window and destroys
-        // the frame it had. Loud ticks, then the face comes to rest; nothing
-        // is painted.
+        // the frame it had.
         host.unmap();
         host.reparent (0);
         frame.reset();
-        pumpMessages (200);
-        editor.paints = 0;
-        drive (editor, processor, 1.0f, 60);
-        drive (editor, processor, 0.0f, 90);
-        EXPECT_EQ (editor.paints, 0);
-        EXPECT_TRUE (editor.faceRepaintOwed);
+        face.expectNothingPaintedWhileHidden();
 
-        // Shown again in a new frame: the first tick pays the repaint owed.
+        // Shown again in a new frame.
         frame = std::make_unique<x11test::X11Parent> (520, 520);
         host.reparent (frame->window());
         host.map();
-        pumpMessages (300);
-        editor.paints = 0;
-        drive (editor, processor, 0.0f, 1);
-        pumpMessages (100);
-        EXPECT_GE (editor.paints, 1);
-        EXPECT_FALSE (editor.faceRepaintOwed);
+        face.expectTheFirstTickToRepaintOnceShown();
     }
 
-    editor.removeFromDesktop();
-
-    EXPECT_EQ (xErrors.errors(), 0) << xErrors.describe();
-    if (xErrors.frameworkAtomErrors() > 0)
-        std::cout << xErrors.describe();
+    expectNoXErrorFromThePlugIn (xErrors);
 }

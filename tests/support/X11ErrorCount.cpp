@@ -85,22 +85,26 @@ namespace x11test
         XSetIOErrorHandler (previousIOError);
     }
 
+    namespace
+    {
+        int countSeen (bool frameworkAtomLookups)
+        {
+            const std::lock_guard<std::mutex> hold (lock);
+            int n = 0;
+            for (const auto& s : seen)
+                n += isFrameworkAtomLookup (s) == frameworkAtomLookups ? 1 : 0;
+            return n;
+        }
+    }
+
     int XErrorCount::errors() const
     {
-        const std::lock_guard<std::mutex> hold (lock);
-        int n = 0;
-        for (const auto& s : seen)
-            n += isFrameworkAtomLookup (s) ? 0 : 1;
-        return n;
+        return countSeen (false);
     }
 
     int XErrorCount::frameworkAtomErrors() const
     {
-        const std::lock_guard<std::mutex> hold (lock);
-        int n = 0;
-        for (const auto& s : seen)
-            n += isFrameworkAtomLookup (s) ? 1 : 0;
-        return n;
+        return countSeen (true);
     }
 
     std::string XErrorCount::describe() const
