@@ -7,6 +7,11 @@
 //   invalidates, at 520 x 520 and 1040 x 1040 (the design sizes), at 700 x
 //   700 and 780 x 780 between them, and at 520 x 520 on a display that
 //   scales by 1.5.
+// - FaceTickAndPaintOddPlace: the same at 520 x 520 on a display that scales
+//   by 1.1, the editor 13.37 px into its window, painted as the window paints
+//   a dirty area (its corner the renderer's origin), and after each tick a
+//   paint of the Tear knob alone, as when the host automates it while the
+//   face moves.
 // - FaceInWindowShown and Hidden: two seconds of a loud face in a real
 //   window embedded in a host's window (needs an X server: run the
 //   benchmark under xvfb-run), timed as the message thread's CPU time per
@@ -109,6 +114,18 @@ namespace
         state.counters["repaints"] = (double) counter->repaints;
     }
 
+    // The first frame decodes the art and fills the warp caches, as the
+    // window's first paint does; the timed frames only move and draw.
+    template <typename Frame>
+    void timeFrames (benchmark::State& state, const Frame& frame, const juce::Image& canvas)
+    {
+        frame();
+
+        for (auto _ : state)
+            frame();
+        benchmark::DoNotOptimize (canvas.getPixelAt (100, 100));
+    }
+
     void tickAndPaint (benchmark::State& state, int size, float displayScale)
     {
         Face face (size);
@@ -127,13 +144,47 @@ namespace
             face.editor->paintEntireComponent (g, false);
         };
 
-        // The first frame decodes the art and fills the warp caches, as the
-        // window's first paint does; the timed frames only move and draw.
-        frame();
+        timeFrames (state, frame, canvas);
+    }
 
-        for (auto _ : state)
-            frame();
-        benchmark::DoNotOptimize (canvas.getPixelAt (100, 100));
+    void tickAndPaintAtAnOddPlace (benchmark::State& state)
+    {
+        Face face (520);
+        constexpr float scale = 1.1f;
+        const juce::Point<float> place (13.37f, 13.37f);
+        const auto toDevice = [&] (juce::Rectangle<int> area)
+        {
+            return area.toFloat().translated (place.x, place.y).transformedBy (juce::AffineTransform::scale (scale))
+                .getSmallestIntegerContainer();
+        };
+        const auto faceArea = toDevice (face.editor->getFaceRegionBounds());
+        const auto knobArea = toDevice (face.editor->tearKnob.getBounds());
+        juce::Image canvas (juce::Image::RGB, toDevice (face.editor->getLocalBounds()).getRight(),
+                            toDevice (face.editor->getLocalBounds()).getBottom(), true);
+
+        // As the window paints one dirty area: into the target from the
+        // renderer's origin at minus the area's corner, the display's scale,
+        // then the editor's place in the window.
+        const auto paint = [&] (juce::Rectangle<int> dirty, juce::Rectangle<int> clip)
+        {
+            auto target = canvas.getClippedImage (dirty);
+            juce::LowLevelGraphicsSoftwareRenderer context (target, -dirty.getPosition(), juce::RectangleList<int> (dirty.withZeroOrigin()));
+            context.addTransform (juce::AffineTransform::scale (scale));
+            juce::Graphics g (context);
+            g.addTransform (juce::AffineTransform::translation (place));
+            g.reduceClipRegion (clip);
+            face.editor->paintEntireComponent (g, false);
+        };
+
+        int64_t i = 0;
+        const auto frame = [&]
+        {
+            face.tick (movingLevel (i++));
+            paint (faceArea, face.editor->getFaceRegionBounds());
+            paint (knobArea, face.editor->tearKnob.getBounds());
+        };
+
+        timeFrames (state, frame, canvas);
     }
 }
 
@@ -277,6 +328,7 @@ static void BM_FaceTickAndPaint700   (benchmark::State& s) { tickAndPaint (s, 70
 static void BM_FaceTickAndPaint780   (benchmark::State& s) { tickAndPaint (s, 780, 1.0f); }
 static void BM_FaceTickAndPaint2x    (benchmark::State& s) { tickAndPaint (s, 1040, 1.0f); }
 static void BM_FaceTickAndPaint1x5   (benchmark::State& s) { tickAndPaint (s, 520, 1.5f); }
+static void BM_FaceTickAndPaintOddPlace (benchmark::State& s) { tickAndPaintAtAnOddPlace (s); }
 static void BM_FaceInWindowShown520  (benchmark::State& s) { faceInWindow (s, 520, false); }
 static void BM_FaceInWindowShown700  (benchmark::State& s) { faceInWindow (s, 700, false); }
 static void BM_FaceInWindowShown780  (benchmark::State& s) { faceInWindow (s, 780, false); }
@@ -292,6 +344,7 @@ BENCHMARK (BM_FaceTickAndPaint700)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_FaceTickAndPaint780)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_FaceTickAndPaint2x)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_FaceTickAndPaint1x5)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_FaceTickAndPaintOddPlace)->Unit (benchmark::kMillisecond);
 // Timed per tick: the message thread's CPU time over the ticks in the run.
 BENCHMARK (BM_FaceInWindowShown520)->Unit (benchmark::kMicrosecond)->UseManualTime()->Iterations (1);
 BENCHMARK (BM_FaceInWindowShown700)->Unit (benchmark::kMicrosecond)->UseManualTime()->Iterations (1);
