@@ -11,54 +11,79 @@ extern char** environ;
 
 namespace x11test
 {
+    namespace
+    {
+        // Starts Xvfb on display :number and waits until it takes
+        // connections: it writes the number to the descriptor then
+        // (-displayfd). Returns its pid, or 0 when it did not come up (the
+        // display was taken after all).
+        int startXvfb (int number)
+        {
+            int fds[2];
+            if (pipe (fds) != 0)
+                return 0;
+
+            const std::string display = ":" + std::to_string (number);
+            const std::string fd = std::to_string (fds[1]);
+            const char* argv[] = { BRAK_XVFB, display.c_str(), "-displayfd", fd.c_str(), "-nolisten", "tcp",
+                                   "-screen", "0", "320x240x24", nullptr };
+
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init (&actions);
+            posix_spawn_file_actions_addclose (&actions, fds[0]);
+            // Its complaints about fonts and keymaps are not the test's.
+            posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
+
+            pid_t child = 0;
+            const bool started = posix_spawn (&child, BRAK_XVFB, &actions, nullptr, const_cast<char**> (argv), environ) == 0;
+            posix_spawn_file_actions_destroy (&actions);
+            close (fds[1]);
+
+            if (! started)
+            {
+                close (fds[0]);
+                return 0;
+            }
+
+            std::string written;
+            pollfd wait { fds[0], POLLIN, 0 };
+
+            while (poll (&wait, 1, 10000) == 1)
+            {
+                char c = 0;
+                if (read (fds[0], &c, 1) != 1 || c == '\n')
+                    break;
+                written += c;
+            }
+
+            close (fds[0]);
+
+            if (written == std::to_string (number))
+                return child;
+
+            ::kill (child, SIGKILL);
+            int status = 0;
+            waitpid (child, &status, 0);
+            return 0;
+        }
+    }
+
     OwnXServer::OwnXServer()
     {
-        // Xvfb picks a free display itself and writes its number to the
-        // descriptor once it takes connections (-displayfd): no race with
-        // other servers starting on the machine.
-        int fds[2];
-        if (pipe (fds) != 0)
-            return;
-
-        const std::string fd = std::to_string (fds[1]);
-        const char* argv[] = { BRAK_XVFB, "-displayfd", fd.c_str(), "-nolisten", "tcp",
-                               "-screen", "0", "320x240x24", nullptr };
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init (&actions);
-        posix_spawn_file_actions_addclose (&actions, fds[0]);
-        // Its complaints about fonts and keymaps are not the test's.
-        posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
-
-        pid_t child = 0;
-        const bool started = posix_spawn (&child, BRAK_XVFB, &actions, nullptr, const_cast<char**> (argv), environ) == 0;
-        posix_spawn_file_actions_destroy (&actions);
-        close (fds[1]);
-
-        if (! started)
+        // Far above the displays anything else here picks: a desktop's :0,
+        // which the framework also falls back on without $DISPLAY (a test
+        // elsewhere in the run would connect to this server and lose its
+        // connection when it stops), and xvfb-run's from :99 up.
+        for (int number = 420; number < 460 && pid == 0; ++number)
         {
-            close (fds[0]);
-            return;
+            if (access (("/tmp/.X" + std::to_string (number) + "-lock").c_str(), F_OK) == 0)
+                continue;
+
+            pid = startXvfb (number);
+
+            if (pid != 0)
+                name = ":" + std::to_string (number);
         }
-
-        pid = child;
-        std::string number;
-        pollfd wait { fds[0], POLLIN, 0 };
-
-        while (poll (&wait, 1, 10000) == 1)
-        {
-            char c = 0;
-            if (read (fds[0], &c, 1) != 1 || c == '\n')
-                break;
-            number += c;
-        }
-
-        close (fds[0]);
-
-        if (number.empty())
-            kill();
-        else
-            name = ":" + number;
     }
 
     OwnXServer::~OwnXServer()

@@ -1,8 +1,8 @@
 #pragma once
 
-// An X server of the test's own (Xvfb on a display it picks for itself), for
-// cases that stop the server under a client: the display the framework is on
-// is not the test's to take away.
+// An X server of the test's own (Xvfb on a display it picks), for cases that
+// stop the server under a client: the display the framework is on is not the
+// test's to take away.
 #include <string>
 
 namespace x11test
@@ -10,8 +10,8 @@ namespace x11test
     class OwnXServer
     {
     public:
-        // Starts Xvfb and waits until it takes connections. Fails quietly:
-        // check isRunning().
+        // Starts Xvfb on a free display far above the usual ones and waits
+        // until it takes connections. Fails quietly: check isRunning().
         OwnXServer();
         ~OwnXServer();
 
