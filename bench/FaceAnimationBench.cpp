@@ -159,8 +159,8 @@ namespace
         };
         const auto faceArea = toDevice (face.editor->getFaceRegionBounds());
         const auto knobArea = toDevice (face.editor->tearKnob.getBounds());
-        juce::Image canvas (juce::Image::RGB, toDevice (face.editor->getLocalBounds()).getRight(),
-                            toDevice (face.editor->getLocalBounds()).getBottom(), true);
+        const auto windowArea = toDevice (face.editor->getLocalBounds());
+        juce::Image canvas (juce::Image::RGB, windowArea.getRight(), windowArea.getBottom(), true);
 
         // As the window paints one dirty area: into the target from the
         // renderer's origin at minus the area's corner, the display's scale,
