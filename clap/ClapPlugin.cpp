@@ -107,15 +107,8 @@ namespace brak::clap
 
         const clap_plugin_gui_t guiExt {
             [] (const clap_plugin_t* p, const char* api, bool floating) { return self (p).guiApiSupported (api, floating); },
-            [] (const clap_plugin_t*, const char** api, bool* floating)
-            {
-                if (api == nullptr || floating == nullptr)
-                    return false;
-
-                *api = BRAK_CLAP_WINDOW_API_X11;
-                *floating = false;
-                return true;
-            },
+            [] (const clap_plugin_t* p, const char** api, bool* floating)
+            { return api != nullptr && floating != nullptr && self (p).guiPreferredApi (*api, *floating); },
             [] (const clap_plugin_t* p, const char* api, bool floating) { return self (p).guiCreate (api, floating); },
             [] (const clap_plugin_t* p) { self (p).guiDestroy(); },
             [] (const clap_plugin_t* p, double scale) { return self (p).guiSetScale (scale); },
@@ -839,15 +832,31 @@ namespace brak::clap
         return hostLoop.fdSupport != nullptr || hostTimers != nullptr;
     }
 
+    // What the plug-in can show, whatever this host offers: hosts ask once,
+    // often from a scanning instance whose host offers no extensions at all,
+    // and keep the answer for every later instance. A host that can't run the
+    // editor's loop is refused at create instead.
     bool ClapPlugin::guiApiSupported (const char* api, bool isFloating) const
     {
         return api != nullptr && std::strcmp (api, BRAK_CLAP_WINDOW_API_X11) == 0 && ! isFloating
-            && processor->hasEditor() && canRunEventLoop();
+            && processor->hasEditor();
+    }
+
+    bool ClapPlugin::guiPreferredApi (const char*& api, bool& isFloating) const
+    {
+        if (! processor->hasEditor())
+            return false;
+
+        api = BRAK_CLAP_WINDOW_API_X11;
+        isFloating = false;
+        return true;
     }
 
     bool ClapPlugin::guiCreate (const char* api, bool isFloating)
     {
-        if (! onMainThread() || editorView != nullptr || ! guiApiSupported (api, isFloating))
+        // Without the host's timers or descriptors nothing would run JUCE's
+        // message loop, and the editor would never paint.
+        if (! onMainThread() || editorView != nullptr || ! guiApiSupported (api, isFloating) || ! canRunEventLoop())
             return false;
 
         JuceRuntime::adoptCallingThreadAsMessageThread();

@@ -78,6 +78,7 @@ namespace brak::clap
 
         // gui
         bool guiApiSupported (const char* api, bool isFloating) const;
+        bool guiPreferredApi (const char*& api, bool& isFloating) const;
         bool guiCreate (const char* api, bool isFloating);
         void guiDestroy();
         bool guiSetScale (double scale);

@@ -6,7 +6,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
+#include <vector>
 
 using namespace claptest;
 using x11test::X11Parent;
@@ -140,17 +142,23 @@ namespace
     }
 }
 
-TEST (ClapGui, EmbeddedX11OnlyAndOnlyWithAHostLoop)
+TEST (ClapGui, EmbeddedX11IsOfferedToAHostWithNoExtensionsWhichIsRefusedAtCreate)
 {
-    TestHost host;
-    Instance inst (host);
+    // The host a scanner creates plug-ins with: get_extension answers
+    // nothing. The scanner asks once what the plug-in can show and keeps the
+    // answer for the instances it makes later, on hosts that do offer a loop.
+    TestHost bare;
+    bare.offerExtensions = false;
+    Instance inst (bare);
+    ASSERT_TRUE (inst.initialised);
     const auto* gui = guiOf (inst);
     ASSERT_NE (gui, nullptr);
 
-    EXPECT_TRUE (gui->is_api_supported (inst.plugin, "x11", false));
-    EXPECT_FALSE (gui->is_api_supported (inst.plugin, "x11", true));
-    EXPECT_FALSE (gui->is_api_supported (inst.plugin, "win32", false));
-    EXPECT_FALSE (gui->is_api_supported (inst.plugin, "wayland", false));
+    struct Api { const char* api; bool floating; bool supported; };
+    for (const auto& c : { Api { "x11", false, true }, Api { "x11", true, false }, Api { "win32", false, false },
+                           Api { "cocoa", false, false }, Api { "wayland", false, false }, Api { nullptr, false, false } })
+        EXPECT_EQ (gui->is_api_supported (inst.plugin, c.api, c.floating), c.supported)
+            << cString (c.api) << (c.floating ? " floating" : " embedded");
 
     const char* api = nullptr;
     bool floating = true;
@@ -158,19 +166,85 @@ TEST (ClapGui, EmbeddedX11OnlyAndOnlyWithAHostLoop)
     EXPECT_EQ (cString (api), "x11");
     EXPECT_FALSE (floating);
 
-    // Calls before create have nothing to act on.
+    // Nothing would run the editor's message loop here: create says no and
+    // leaves nothing behind, so every later gui call has nothing to act on.
+    EXPECT_FALSE (gui->create (inst.plugin, "x11", false));
+    EXPECT_FALSE (gui->create (inst.plugin, "x11", false));
     uint32_t w = 0, h = 0;
     EXPECT_FALSE (gui->get_size (inst.plugin, &w, &h));
     EXPECT_FALSE (gui->show (inst.plugin));
+    clap_window_t window {};
+    window.api = "x11";
+    window.x11 = 1;
+    EXPECT_FALSE (gui->set_parent (inst.plugin, &window));
+    gui->destroy (inst.plugin);
 
-    // A host that offers neither timers nor descriptors cannot run JUCE's
-    // loop, so no editor is offered there.
-    TestHost bare;
-    bare.offerFdSupport = false;
-    bare.offerTimers = false;
-    Instance loopless (bare);
-    EXPECT_FALSE (guiOf (loopless)->is_api_supported (loopless.plugin, "x11", false));
-    EXPECT_FALSE (guiOf (loopless)->create (loopless.plugin, "x11", false));
+    // The instance itself is whole. A Tear value from the host is taken...
+    const auto* params = inst.ext<clap_plugin_params_t> ("clap.params");
+    ASSERT_NE (params, nullptr);
+    clap_param_info_t tear {};
+    ASSERT_TRUE (params->get_info (inst.plugin, 0, &tear));
+    ASSERT_EQ (cString (tear.name), "Tear");
+    EventsIn in;
+    EventsOut out;
+    in.addValue (tear.id, 80.0);
+    params->flush (inst.plugin, &in.list, &out.list);
+    double value = 0.0;
+    ASSERT_TRUE (params->get_value (inst.plugin, tear.id, &value));
+    EXPECT_EQ (value, 80.0);
+
+    // ...audio goes through as on a host with every extension: the same
+    // loud block, through an instance on such a host with Tear at 80 too,
+    // comes out the same to the bit...
+    TestHost full;
+    Instance twin (full);
+    ASSERT_TRUE (twin.initialised);
+    twin.ext<clap_plugin_params_t> ("clap.params")->flush (twin.plugin, &in.list, &out.list);
+
+    const auto processLoudBlock = [] (const clap_plugin_t* plugin)
+    {
+        constexpr uint32_t frames = 512;
+        std::vector<float> left (frames), right (frames);
+        for (uint32_t i = 0; i < frames; ++i)
+        {
+            left[i] = 0.9f * std::sin (0.05f * (float) i);
+            right[i] = -0.7f * std::sin (0.031f * (float) i);
+        }
+
+        float* channels[] = { left.data(), right.data() };
+        clap_audio_buffer_t buffers { channels, nullptr, 2, 0, 0 };
+        EventsIn none;
+        EventsOut events;
+        clap_process_t p {};
+        p.frames_count = frames;
+        p.audio_inputs = p.audio_outputs = &buffers;
+        p.audio_inputs_count = p.audio_outputs_count = 1;
+        p.in_events = &none.list;
+        p.out_events = &events.list;
+
+        EXPECT_TRUE (plugin->activate (plugin, 48000.0, 1, frames));
+        EXPECT_TRUE (plugin->start_processing (plugin));
+        EXPECT_EQ (plugin->process (plugin, &p), CLAP_PROCESS_CONTINUE);
+        plugin->stop_processing (plugin);
+        plugin->deactivate (plugin);
+        left.insert (left.end(), right.begin(), right.end());
+        return left;
+    };
+
+    const auto viaBare = processLoudBlock (inst.plugin);
+    const auto viaFull = processLoudBlock (twin.plugin);
+    ASSERT_EQ (viaBare.size(), viaFull.size());
+    EXPECT_EQ (std::memcmp (viaBare.data(), viaFull.data(), viaBare.size() * sizeof (float)), 0);
+
+    // ...and its state saves, and loads into another instance.
+    OutStream saved;
+    ASSERT_TRUE (inst.ext<clap_plugin_state_t> ("clap.state")->save (inst.plugin, &saved.stream));
+    TestHost other;
+    Instance restored (other);
+    InStream load (saved.bytes);
+    ASSERT_TRUE (restored.ext<clap_plugin_state_t> ("clap.state")->load (restored.plugin, &load.stream));
+    ASSERT_TRUE (restored.ext<clap_plugin_params_t> ("clap.params")->get_value (restored.plugin, tear.id, &value));
+    EXPECT_EQ (value, 80.0);
 }
 
 TEST (ClapEditor, OpensAndClosesWithDescriptorsAndTimers)
@@ -191,6 +265,29 @@ TEST (ClapEditor, OpensAndClosesWithTimersOnly)
     TestHost host;
     host.offerFdSupport = false;
     openAndClose (host);
+}
+
+TEST (ClapEditor, OpensAfterAScanOnAHostWithNoExtensions)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "no X display (the ClapEditorUnderXvfb entry runs this under xvfb-run)";
+
+    // A scan as hosts make it: create and init on a host that offers
+    // nothing, ask the gui extension, destroy without activating.
+    {
+        TestHost scanner;
+        scanner.offerExtensions = false;
+        Instance scanned (scanner);
+        ASSERT_TRUE (scanned.initialised);
+        const auto* gui = guiOf (scanned);
+        ASSERT_NE (gui, nullptr);
+        EXPECT_TRUE (gui->is_api_supported (scanned.plugin, "x11", false));
+    }
+
+    // Then the real instance, on a host with timers and descriptors.
+    TestHost host;
+    openAndClose (host);
+    EXPECT_TRUE (host.fds.empty()) << "every descriptor is taken back when the plug-in goes";
 }
 
 TEST (ClapEditor, OpensTwiceInARowAndWithTwoInstances)

@@ -73,6 +73,9 @@ namespace claptest
             auto& host = hostOf (h);
             const std::string name (id);
 
+            if (! host.offerExtensions)
+                return nullptr;
+
             if (name == BRAK_CLAP_EXT_PARAMS) return &hostParams;
             if (name == BRAK_CLAP_EXT_STATE) return &hostState;
             if (name == BRAK_CLAP_EXT_LATENCY) return &hostLatency;

@@ -35,6 +35,9 @@ namespace claptest
 
         clap_host_t host {};
 
+        // false: get_extension answers nothing at all, as the host a
+        // scanner creates plug-ins with.
+        bool offerExtensions = true;
         bool offerFdSupport = true;
         bool offerTimers = true;
         bool offerThreadCheck = true;
