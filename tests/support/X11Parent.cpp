@@ -107,6 +107,15 @@ namespace x11test
         XSync (static_cast<Display*> (display), False);
     }
 
+    void X11Parent::moveTo (int x, int y)
+    {
+        if (display == nullptr)
+            return;
+
+        XMoveWindow (static_cast<Display*> (display), handle, x, y);
+        XSync (static_cast<Display*> (display), False);
+    }
+
     void X11Parent::reparent (unsigned long newParent)
     {
         if (display == nullptr)

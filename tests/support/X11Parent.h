@@ -31,6 +31,10 @@ namespace x11test
         void unmap();
         void map();
 
+        // Places this window at the given place in its parent, so that two
+        // windows side by side both show all of what they hold.
+        void moveTo (int x, int y);
+
         // Moves this window into another one (the root window for 0), at its
         // top left, as a reparenting window manager moves a client window
         // into its frame and back out of it; a mapped window stays mapped.

@@ -8,9 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include <X11ErrorCount.h>
+#include "Vst3TestSupport.h"
 
-#include <X11/Xlib.h>
+#include <X11ErrorCount.h>
+#include <X11WindowManagerAtoms.h>
 
 #include <atomic>
 #include <cmath>
@@ -18,99 +19,7 @@
 #include <iostream>
 #include <thread>
 
-namespace juce
-{
-    // JUCE's own step of the Linux message loop.
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
-namespace
-{
-    constexpr double sampleRate = 48000.0;
-    constexpr int blockSize = 256;
-
-    // Runs the message loop (the host's and, through its run loop, the
-    // plug-in's) for about the given time.
-    void pump (int milliseconds)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-
-        while (juce::Time::getMillisecondCounter() < end)
-            if (! juce::dispatchNextMessageOnSystemQueue (true))
-                juce::Thread::sleep (2);
-    }
-
-    // JUCE looks up the window-manager atoms it names on its windows once,
-    // when it first connects; a bare X server with no window manager has
-    // never made them, and naming a missing atom is an X error. This makes
-    // them, as a window manager would have, and holds the connection until
-    // the end of the test (an X server that loses its last client resets,
-    // and its atoms go with it).
-    struct WindowManagerAtoms
-    {
-        WindowManagerAtoms() : display (XOpenDisplay (nullptr))
-        {
-            if (display != nullptr)
-                for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING",
-                                          "WM_CHANGE_STATE", "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE",
-                                          "_NET_WM_STATE_HIDDEN" })
-                    XInternAtom (display, name, False);
-        }
-
-        ~WindowManagerAtoms()
-        {
-            if (display != nullptr)
-                XCloseDisplay (display);
-        }
-
-        Display* display;
-    };
-
-    // Processes stereo blocks with a loud burst every eighth block on a
-    // thread of its own until stopped.
-    class AudioThread
-    {
-    public:
-        explicit AudioThread (juce::AudioProcessor& processor)
-            : thread ([this, &processor] { run (processor); })
-        {
-        }
-
-        ~AudioThread()
-        {
-            stop = true;
-            thread.join();
-        }
-
-        int blocks() const { return done.load(); }
-
-    private:
-        void run (juce::AudioProcessor& processor)
-        {
-            juce::AudioBuffer<float> buffer (2, blockSize);
-            juce::MidiBuffer midi;
-
-            for (int block = 0; ! stop; ++block)
-            {
-                const float level = block % 8 == 0 ? 0.9f : 0.0f;
-
-                for (int i = 0; i < blockSize; ++i)
-                {
-                    buffer.setSample (0, i, level * std::sin (0.05f * (float) i));
-                    buffer.setSample (1, i, -buffer.getSample (0, i));
-                }
-
-                processor.processBlock (buffer, midi);
-                ++done;
-                std::this_thread::sleep_for (std::chrono::microseconds (500));
-            }
-        }
-
-        std::atomic<bool> stop { false };
-        std::atomic<int> done { 0 };
-        std::thread thread;
-    };
-}
+using namespace vst3test;
 
 TEST (Vst3EditorStress, ManyOpenResizeCloseRoundsWhileAudioRuns)
 {
@@ -118,8 +27,8 @@ TEST (Vst3EditorStress, ManyOpenResizeCloseRoundsWhileAudioRuns)
         GTEST_SKIP() << "needs an X server (the Vst3EditorStressUnderXvfb entry runs it)";
 
     const x11test::XErrorCount xErrors;
-    const WindowManagerAtoms atoms;
-    ASSERT_NE (atoms.display, nullptr);
+    const x11test::WindowManagerAtoms atoms;
+    ASSERT_TRUE (atoms.isMade());
     const juce::ScopedJuceInitialiser_GUI juce;
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> found;

@@ -1,0 +1,141 @@
+// Two Brak.clap instances with their editors open while audio plays through
+// both, and the first one made goes. The first instance attached is the one
+// whose host runs the framework's descriptors; when it goes, the other must
+// take them over, and its face must go on moving. Run under Xvfb only, with
+// the other editor cases.
+#include "ClapAudioThread.h"
+#include "ClapTestHost.h"
+#include "X11ErrorCount.h"
+#include "X11Parent.h"
+#include "X11WindowLook.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+
+using namespace claptest;
+using x11test::X11Parent;
+
+namespace
+{
+    // One Brak in the session: the instance on a host of its own (each
+    // instance gets its own host struct, as in real hosts), its editor in a
+    // host window and the audio playing through it.
+    struct Slot
+    {
+        TestHost host;
+        std::unique_ptr<Instance> instance;
+        std::unique_ptr<X11Parent> window;
+        std::unique_ptr<AudioThread> audio;
+
+        const clap_plugin_gui_t* gui() const { return instance->ext<clap_plugin_gui_t> ("clap.gui"); }
+
+        void open (int x)
+        {
+            instance = std::make_unique<Instance> (host);
+            ASSERT_TRUE (instance->initialised);
+            const auto* plugin = instance->plugin;
+            ASSERT_TRUE (plugin->activate (plugin, 48000.0, 1, 256));
+            ASSERT_TRUE (gui()->create (plugin, "x11", false));
+            gui()->set_scale (plugin, 1.0);
+            uint32_t w = 0, h = 0;
+            ASSERT_TRUE (gui()->get_size (plugin, &w, &h));
+            window = std::make_unique<X11Parent> ((int) w, (int) h);
+            ASSERT_TRUE (window->isOpen());
+            window->moveTo (x, 0);
+            clap_window_t parent {};
+            parent.api = "x11";
+            parent.x11 = window->window();
+            ASSERT_TRUE (gui()->set_parent (plugin, &parent));
+            ASSERT_TRUE (gui()->show (plugin));
+            audio = std::make_unique<AudioThread> (host, plugin);
+        }
+
+        void remove()
+        {
+            audio.reset();
+            gui()->destroy (instance->plugin);
+            instance->plugin->deactivate (instance->plugin);
+            instance.reset();
+            window.reset();
+        }
+    };
+
+    // The host's main loop: every instance still there gets its share.
+    void pumpAll (Slot (&slots)[2], int milliseconds)
+    {
+        for (int elapsed = 0; elapsed < milliseconds; elapsed += 10)
+            for (auto& slot : slots)
+                if (slot.instance != nullptr)
+                    slot.host.pump (slot.instance->plugin, 5);
+    }
+
+    // A second of looks gives about 45 changes while the face moves; well
+    // over this many in every second.
+    constexpr int movingChangesPerSecond = 10;
+
+    void theOtherFaceGoesOnMoving (bool descriptors)
+    {
+        if (std::getenv ("DISPLAY") == nullptr)
+            GTEST_SKIP() << "no X display (the ClapEditorUnderXvfb entry runs this under xvfb-run)";
+
+        const x11test::XErrorCount xErrors;
+        x11test::WindowLook look;
+        ASSERT_TRUE (look.isOpen());
+
+        {
+            Slot slots[2];
+
+            for (int i = 0; i < 2; ++i)
+            {
+                slots[i].host.offerFdSupport = descriptors;
+                slots[i].open (i * 600);
+
+                if (::testing::Test::HasFatalFailure())
+                    return;
+            }
+
+            const auto pump = [&slots] (int ms) { pumpAll (slots, ms); };
+            pump (300);
+
+            for (int i = 0; i < 2; ++i)
+                EXPECT_GE (look.changesOver (slots[i].window->window(), 1000, pump), movingChangesPerSecond)
+                    << "face " << i << " before anything was removed";
+
+            if (descriptors)
+            {
+                EXPECT_FALSE (slots[0].host.fds.empty()) << "the first instance's host runs the descriptors";
+                EXPECT_TRUE (slots[1].host.fds.empty()) << "and only that one";
+            }
+
+            slots[0].remove();
+
+            if (descriptors)
+                EXPECT_FALSE (slots[1].host.fds.empty()) << "the descriptors are handed on to the instance left";
+
+            for (int second = 1; second <= 3; ++second)
+                EXPECT_GE (look.changesOver (slots[1].window->window(), 1000, pump), movingChangesPerSecond)
+                    << "the face left open, in second " << second << " after the other went";
+
+            // The last editor, then the last instance: the framework shuts
+            // down as it always does, with every descriptor taken back.
+            slots[1].remove();
+            EXPECT_TRUE (slots[1].host.fds.empty());
+            EXPECT_TRUE (slots[1].host.timers.empty());
+        }
+
+        EXPECT_EQ (xErrors.errors(), 0) << xErrors.describe();
+        if (xErrors.frameworkAtomErrors() > 0)
+            std::cout << xErrors.describe();
+    }
+}
+
+TEST (ClapEditor, TwoOpenTheFirstGoesAndTheOtherFaceMovesOnAHostWithDescriptorsAndTimers)
+{
+    theOtherFaceGoesOnMoving (true);
+}
+
+TEST (ClapEditor, TwoOpenTheFirstGoesAndTheOtherFaceMovesOnAHostWithTimersOnly)
+{
+    theOtherFaceGoesOnMoving (false);
+}
