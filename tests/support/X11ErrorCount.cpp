@@ -63,6 +63,7 @@ namespace x11test
                 case X_GetProperty:            return "GetProperty";
                 case X_SendEvent:              return "SendEvent";
                 case X_SetInputFocus:          return "SetInputFocus";
+                case X_TranslateCoords:        return "TranslateCoordinates";
                 default:                       return "request";
             }
         }
@@ -100,6 +101,15 @@ namespace x11test
     int XErrorCount::errors() const
     {
         return countSeen (false);
+    }
+
+    int XErrorCount::errorsOfRequest (int request) const
+    {
+        const std::lock_guard<std::mutex> hold (lock);
+        int n = 0;
+        for (const auto& s : seen)
+            n += s.request == request && ! isFrameworkAtomLookup (s) ? 1 : 0;
+        return n;
     }
 
     int XErrorCount::frameworkAtomErrors() const

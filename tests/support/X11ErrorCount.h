@@ -26,6 +26,10 @@ namespace x11test
         // frameworkAtomErrors).
         int errors() const;
 
+        // Errors of one request (its major opcode: 12 ConfigureWindow, 15
+        // QueryTree...), counted as errors() counts.
+        int errorsOfRequest (int request) const;
+
         // The framework names a few window-manager atoms on its windows that
         // only a window manager makes; under a bare Xvfb a request naming one
         // fails with BadAtom. Counted here, apart, by request.

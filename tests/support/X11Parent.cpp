@@ -126,6 +126,23 @@ namespace x11test
         XSync (d, False);
     }
 
+    void X11Parent::sendXEmbedMessage (unsigned long toWindow, long message)
+    {
+        if (display == nullptr)
+            return;
+
+        auto* d = static_cast<Display*> (display);
+        XEvent event {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = toWindow;
+        event.xclient.message_type = XInternAtom (d, "_XEMBED", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = CurrentTime;
+        event.xclient.data.l[1] = message;
+        XSendEvent (d, toWindow, False, NoEventMask, &event);
+        XFlush (d);
+    }
+
     void X11Parent::disconnectLeavingTheWindow()
     {
         if (display == nullptr)

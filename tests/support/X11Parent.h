@@ -40,6 +40,10 @@ namespace x11test
         // into its frame and back out of it; a mapped window stays mapped.
         void reparent (unsigned long newParent);
 
+        // Sends the window (one of the plug-in's) an XEmbed message, as the
+        // embedder does: XEMBED_FOCUS_IN is 4, XEMBED_FOCUS_OUT 5.
+        void sendXEmbedMessage (unsigned long toWindow, long message);
+
         // Closes this side's connection and leaves the window to the server
         // (where it stays until the server ends): for a test that takes the
         // server away afterwards, since a connection to a server that is gone
