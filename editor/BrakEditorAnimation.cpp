@@ -181,6 +181,12 @@ void BrakEditor::advanceAnimation()
     const float hang = hangValue();
     const bool changed = tear != lastTear || hang != lastHang;
 
+    // The window watch's connection hears every move and restack of the
+    // windows above the editor, and the X server keeps what it leaves unread
+    // without limit: it is read on every tick, at rest too (that sends
+    // nothing), so that nothing piles up and an answer needs only the latest.
+    viewability.readPending();
+
     // Repaint while moving, once more to draw the face at rest, and when a
     // knob moved; a face at rest with still knobs costs no painting at all.
     // While the window cannot be seen (a host hid it rather than closing the
