@@ -117,6 +117,33 @@ namespace x11test
         XSync (d, False);
     }
 
+    void X11Parent::moveBackAndForth (int times)
+    {
+        if (display == nullptr)
+            return;
+
+        auto* d = static_cast<Display*> (display);
+        XWindowAttributes a {};
+        XGetWindowAttributes (d, handle, &a);
+
+        for (int i = 0; i < times; ++i)
+        {
+            XMoveWindow (d, handle, a.x + 1, a.y);
+            XMoveWindow (d, handle, a.x, a.y);
+        }
+
+        XSync (d, False);
+    }
+
+    long X11Parent::eventMasksOfAllClients() const
+    {
+        if (display == nullptr)
+            return -1;
+
+        XWindowAttributes a {};
+        return XGetWindowAttributes (static_cast<Display*> (display), handle, &a) != 0 ? a.all_event_masks : -1;
+    }
+
     void X11Parent::disconnectLeavingTheWindow()
     {
         if (display == nullptr)

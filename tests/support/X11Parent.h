@@ -36,6 +36,16 @@ namespace x11test
         // into its frame and back out of it; a mapped window stays mapped.
         void reparent (unsigned long newParent);
 
+        // Moves this window one pixel right and back, `times` times each
+        // way, as a user drags a host's window about, then waits for the
+        // server: every move is a ConfigureNotify to whoever listens.
+        void moveBackAndForth (int times);
+
+        // The events every client together has asked of this window (the
+        // server's all-event-masks, an Xlib event mask), or -1 when the
+        // window is gone. This side asks for none.
+        long eventMasksOfAllClients() const;
+
         // Closes this side's connection and leaves the window to the server
         // (where it stays until the server ends): for a test that takes the
         // server away afterwards, since a connection to a server that is gone
