@@ -27,7 +27,9 @@ namespace x11test
         bool childSize (int& width, int& height) const; // of the first child
 
         // Hides or shows this window as a host hides a plug-in window it
-        // keeps: every window inside it stops or starts being viewable.
+        // keeps: every window inside it stops or starts being viewable. This
+        // and reparent return once other clients have had a moment to
+        // receive the events it causes.
         void unmap();
         void map();
 

@@ -14,6 +14,7 @@
 #include <dirent.h>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 using x11test::X11Parent;
@@ -29,9 +30,20 @@ namespace
         }
 
         // A mapped window on the test's server, inside another or at the root.
+        // On a busy machine the server now and then refuses a connection
+        // while it is still closing earlier ones: tried a few times.
         std::unique_ptr<X11Parent> window (unsigned long inside = 0)
         {
-            return std::make_unique<X11Parent> (100, 100, inside, server.displayName().c_str());
+            auto w = std::make_unique<X11Parent> (100, 100, inside, server.displayName().c_str());
+
+            for (int attempt = 0; attempt < 5 && ! w->isOpen(); ++attempt)
+            {
+                std::this_thread::sleep_for (std::chrono::milliseconds (50));
+                w = std::make_unique<X11Parent> (100, 100, inside, server.displayName().c_str());
+            }
+
+            EXPECT_TRUE (w->isOpen()) << "no connection to the test's X server";
+            return w;
         }
 
         // A watch on the test's server, on the test's clock (seconds), with
