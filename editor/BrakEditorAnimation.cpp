@@ -186,12 +186,22 @@ void BrakEditor::advanceAnimation()
     // While the window cannot be seen (a host hid it rather than closing the
     // editor) the repaint is owed instead, and the first tick that finds it
     // viewable again brings the face up to date.
+    //
+    // The window watch's connection hears every move and restack of the
+    // windows above the editor, and the X server keeps what it leaves unread
+    // without limit: every tick reads it, the question does, and a tick
+    // with nothing to ask reads only (that sends nothing), so that nothing
+    // piles up and an answer needs only the latest events.
     if (animating || wasAnimating || changed || faceRepaintOwed)
     {
         faceRepaintOwed = ! viewability.isViewable (*this);
 
         if (! faceRepaintOwed)
             repaint (getFaceRegionBounds());
+    }
+    else
+    {
+        viewability.readPending();
     }
 
     lastTear = tear;

@@ -11,8 +11,16 @@ struct ViewabilityWatch::Connection
 {
 };
 
+ViewabilityWatch::ViewabilityWatch() : fromFramework (true) {}
 ViewabilityWatch::ViewabilityWatch (std::string name) : displayName (std::move (name)) {}
 ViewabilityWatch::~ViewabilityWatch() = default;
+
+void ViewabilityWatch::setTestSeams (TestSeams testSeams)
+{
+    seams = std::move (testSeams);
+}
+
+void ViewabilityWatch::readPending() {}
 
 bool ViewabilityWatch::isWindowViewable (unsigned long)
 {

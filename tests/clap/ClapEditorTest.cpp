@@ -136,6 +136,10 @@ namespace
         host.pump (inst.plugin, 100);
         EXPECT_EQ (parent.childCount(), 0);
         EXPECT_TRUE (host.timers.empty()) << "the editor's timer goes with it";
+        // The plug-in's X connection is its module's own (loaded RTLD_LOCAL,
+        // with a framework of its own), out of reach for a round trip from here:
+        // errors of its last requests reach the counter only once the module
+        // reads that connection again or closes it.
         EXPECT_EQ (xErrors.errors(), 0) << xErrors.describe();
         if (xErrors.frameworkAtomErrors() > 0)
             std::cout << xErrors.describe();

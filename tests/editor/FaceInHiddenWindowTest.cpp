@@ -6,12 +6,14 @@
 // it. These cases need an X server; they run in their own Xvfb entry.
 #include "EditorTestSupport.h"
 
+#include <FrameworkDisplay.h>
 #include <X11ErrorCount.h>
 #include <X11Parent.h>
 
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <string>
 
 using namespace editortest;
 
@@ -97,8 +99,21 @@ namespace
         CountingEditor editor { processor };
     };
 
-    void expectNoXErrorFromThePlugIn (const x11test::XErrorCount& xErrors)
+    // The number of the framework connection's last request so far: taken
+    // just before the last face goes, it marks where its teardown began.
+    unsigned long lastFrameworkRequest()
     {
+        return x11test::XErrorCount::lastRequestSent (x11test::frameworkDisplay());
+    }
+
+    // Counted only after a round trip on the framework's connection, which
+    // brings back the errors of every request it sent before, the teardown's
+    // (destroying the editor's window) among them.
+    void expectNoXErrorFromThePlugIn (const x11test::XErrorCount& xErrors, unsigned long teardownBegan)
+    {
+        const auto teardownEnded = lastFrameworkRequest();
+        EXPECT_GT (teardownEnded, teardownBegan) << "the teardown sent requests on the framework's connection";
+        EXPECT_GE (xErrors.roundTrip (x11test::frameworkDisplay()), teardownEnded);
         EXPECT_EQ (xErrors.errors(), 0) << xErrors.describe();
         if (xErrors.frameworkAtomErrors() > 0)
             std::cout << xErrors.describe();
@@ -115,6 +130,8 @@ TEST (FaceOnScreen, AHiddenWindowPaintsNothingAndOneRepaintCatchesUpWhenShown)
     const x11test::XErrorCount xErrors;
 
     // The host's own window unmapped, and a window above that.
+    unsigned long teardownBegan = 0;
+
     for (const bool hideOuter : { false, true })
     {
         SCOPED_TRACE (hideOuter ? "outer window hidden" : "host window hidden");
@@ -132,9 +149,10 @@ TEST (FaceOnScreen, AHiddenWindowPaintsNothingAndOneRepaintCatchesUpWhenShown)
 
         hidden.map();
         face.expectTheFirstTickToRepaintOnceShown();
+        teardownBegan = lastFrameworkRequest();
     }
 
-    expectNoXErrorFromThePlugIn (xErrors);
+    expectNoXErrorFromThePlugIn (xErrors, teardownBegan);
 }
 
 TEST (FaceOnScreen, AWindowManagerWithdrawingAndReframingTheHostsWindowCausesNoXError)
@@ -149,8 +167,8 @@ TEST (FaceOnScreen, AWindowManagerWithdrawingAndReframingTheHostsWindowCausesNoX
     x11test::X11Parent host (520, 520, frame->window());
     ASSERT_TRUE (frame->isOpen() && host.isOpen());
 
-    FaceInHostWindow face (host.window());
-    face.expectPaintsWhileLoud();
+    auto face = std::make_unique<FaceInHostWindow> (host.window());
+    face->expectPaintsWhileLoud();
 
     for (const char* round : { "first withdrawal", "withdrawn again" })
     {
@@ -162,14 +180,85 @@ TEST (FaceOnScreen, AWindowManagerWithdrawingAndReframingTheHostsWindowCausesNoX
         host.unmap();
         host.reparent (0);
         frame.reset();
-        face.expectNothingPaintedWhileHidden();
+        face->expectNothingPaintedWhileHidden();
 
         // Shown again in a new frame.
         frame = std::make_unique<x11test::X11Parent> (520, 520);
         host.reparent (frame->window());
         host.map();
-        face.expectTheFirstTickToRepaintOnceShown();
+        face->expectTheFirstTickToRepaintOnceShown();
     }
 
-    expectNoXErrorFromThePlugIn (xErrors);
+    const auto teardownBegan = lastFrameworkRequest();
+    face.reset();
+    expectNoXErrorFromThePlugIn (xErrors, teardownBegan);
+}
+
+TEST (FaceOnScreen, AFaceAtRestWhileTheWindowAboveIsDraggedAboutHearsTheHostHideItOnTheFirstLoudTick)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs an X server (the FaceOnScreenUnderXvfb entry runs this under xvfb-run)";
+
+    const x11test::XErrorCount xErrors;
+    x11test::X11Parent outer (520, 520);
+    x11test::X11Parent host (520, 520, outer.window());
+    ASSERT_TRUE (outer.isOpen() && host.isOpen());
+
+    auto face = std::make_unique<FaceInHostWindow> (host.window());
+    face->expectPaintsWhileLoud();
+
+    // At rest (the hold falls to 0 within 15 ticks of silence, the last
+    // scrap lives at most 1.3 s, 78 ticks): no repaint asked for, so no
+    // question to the watch.
+    face->drive (0.0f, 90);
+    ASSERT_EQ (face->editor.peakHold, 0.0f);
+
+    // The window above moved 40,000 times, 1,000 moves between two rest
+    // ticks: 40,000 ConfigureNotify for the watch's connection, 1.25 MB,
+    // far more than a socket holds.
+    for (int round = 0; round < 40; ++round)
+    {
+        outer.moveBackAndForth (500);
+        face->drive (0.0f, 1);
+    }
+
+    // The host hides its window; the face gets loud. Its first tick asks,
+    // and the answer must already be no: nothing painted.
+    host.unmap();
+    pumpMessages (200);
+    face->editor.paints = 0;
+    face->drive (1.0f, 1);
+    pumpMessages (100);
+    EXPECT_EQ (face->editor.paints, 0);
+    EXPECT_TRUE (face->editor.faceRepaintOwed);
+
+    const auto teardownBegan = lastFrameworkRequest();
+    face.reset();
+    expectNoXErrorFromThePlugIn (xErrors, teardownBegan);
+}
+
+TEST (FaceOnScreen, TheWatchFollowsTheFrameworksDisplayNotADisplayVariableChangedSince)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs an X server (the FaceOnScreenUnderXvfb entry runs this under xvfb-run)";
+
+    const x11test::XErrorCount xErrors;
+    x11test::X11Parent host (520, 520);
+    ASSERT_TRUE (host.isOpen());
+    auto face = std::make_unique<FaceInHostWindow> (host.window());
+
+    // The host points DISPLAY elsewhere (for a child process, say) after
+    // the framework connected and before the face's first question: there
+    // is no server on that display, and the face must go on asking the
+    // framework's.
+    const std::string display = std::getenv ("DISPLAY");
+    setenv ("DISPLAY", ":4095", 1);
+    face->expectPaintsWhileLoud();
+    host.unmap();
+    face->expectNothingPaintedWhileHidden();
+    setenv ("DISPLAY", display.c_str(), 1);
+
+    const auto teardownBegan = lastFrameworkRequest();
+    face.reset();
+    expectNoXErrorFromThePlugIn (xErrors, teardownBegan);
 }

@@ -68,13 +68,25 @@ namespace x11test
         }
     }
 
+    // Far above the displays anything else here picks: a desktop's :0, which
+    // the framework also falls back on without $DISPLAY (a test elsewhere in
+    // the run would connect to this server and lose its connection when it
+    // stops), and xvfb-run's from :99 up.
+    constexpr int firstNumber = 420, endNumber = 460;
+
+    int OwnXServer::freeDisplayNumber()
+    {
+        for (int number = firstNumber; number < endNumber; ++number)
+            if (access (("/tmp/.X" + std::to_string (number) + "-lock").c_str(), F_OK) != 0
+                && access (("/tmp/.X11-unix/X" + std::to_string (number)).c_str(), F_OK) != 0)
+                return number;
+
+        return 0;
+    }
+
     OwnXServer::OwnXServer()
     {
-        // Far above the displays anything else here picks: a desktop's :0,
-        // which the framework also falls back on without $DISPLAY (a test
-        // elsewhere in the run would connect to this server and lose its
-        // connection when it stops), and xvfb-run's from :99 up.
-        for (int number = 420; number < 460 && pid == 0; ++number)
+        for (int number = firstNumber; number < endNumber && pid == 0; ++number)
         {
             if (access (("/tmp/.X" + std::to_string (number) + "-lock").c_str(), F_OK) == 0)
                 continue;
@@ -84,6 +96,15 @@ namespace x11test
             if (pid != 0)
                 name = ":" + std::to_string (number);
         }
+    }
+
+    OwnXServer::OwnXServer (int number)
+    {
+        if (number > 0)
+            pid = startXvfb (number);
+
+        if (pid != 0)
+            name = ":" + std::to_string (number);
     }
 
     OwnXServer::~OwnXServer()

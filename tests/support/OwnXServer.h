@@ -13,6 +13,13 @@ namespace x11test
         // Starts Xvfb on a free display far above the usual ones and waits
         // until it takes connections. Fails quietly: check isRunning().
         OwnXServer();
+
+        // The same on display :number exactly, for a test that asked a
+        // client to connect there before any server was.
+        explicit OwnXServer (int number);
+
+        // A display number in that range with no server on it now.
+        static int freeDisplayNumber();
         ~OwnXServer();
 
         OwnXServer (const OwnXServer&) = delete;

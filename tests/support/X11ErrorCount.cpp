@@ -98,6 +98,21 @@ namespace x11test
         }
     }
 
+    unsigned long XErrorCount::roundTrip (void* display) const
+    {
+        if (display == nullptr)
+            return 0;
+
+        auto* d = static_cast<Display*> (display);
+        XSync (d, False);
+        return LastKnownRequestProcessed (d);
+    }
+
+    unsigned long XErrorCount::lastRequestSent (void* display)
+    {
+        return display != nullptr ? NextRequest (static_cast<Display*> (display)) - 1 : 0;
+    }
+
     int XErrorCount::errors() const
     {
         return countSeen (false);

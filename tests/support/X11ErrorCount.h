@@ -1,8 +1,9 @@
 #pragma once
 
 // Xlib's error handler and I/O error handler are one each per process, and in
-// a plug-in host they are the host's: GTK's treats an X error it did not expect
-// as fatal, Xlib's own exits. A test that shows the plug-in in a real window
+// a plug-in host they are the host's: Xlib's default error handler exits, and
+// so does GTK 2's (Ardour's toolkit); GTK 3's ignores errors on displays it did
+// not open. A test that shows the plug-in in a real window
 // installs this in their place, as a host would, and expects the plug-in to
 // have caused nothing that reaches it. Kept apart from the tests so Xlib's
 // macros never meet JUCE or GoogleTest.
@@ -20,6 +21,21 @@ namespace x11test
 
         XErrorCount (const XErrorCount&) = delete;
         XErrorCount& operator= (const XErrorCount&) = delete;
+
+        // Xlib hands a connection's errors to the handler only when it reads
+        // that connection: errors caused by the last requests the framework
+        // sent (closing a window, say) reach the handler only after a round
+        // trip on the framework's own connection. Makes one (XSync) on the
+        // Display given as void*, so that the tests, which include JUCE,
+        // never include Xlib, and returns the number of the last request
+        // the server has answered for since: every request up to it has had
+        // its error, if any, counted. 0 for no display.
+        unsigned long roundTrip (void* display) const;
+
+        // The number of the last request sent on that Display, 0 for none:
+        // taken before and after a teardown, it tells which requests the
+        // teardown made there.
+        static unsigned long lastRequestSent (void* display);
 
         // Errors that reached the handler, apart from the framework's own
         // lookups of window-manager atoms that a bare X server lacks (see

@@ -2,6 +2,9 @@
 
 #include <X11/Xlib.h>
 
+#include <chrono>
+#include <thread>
+
 namespace x11test
 {
     namespace
@@ -24,6 +27,18 @@ namespace x11test
 
             if (children != nullptr)
                 XFree (children);
+        }
+    }
+
+    namespace
+    {
+        // The server writes the events a request causes to other clients in
+        // the same pass as the reply to this side's sync, in no set order: a
+        // client asked right after the sync may not have them yet, on a busy
+        // machine above all. A moment's wait lets them arrive.
+        void letOtherClientsHearIt()
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
         }
     }
 
@@ -96,6 +111,7 @@ namespace x11test
 
         XUnmapWindow (static_cast<Display*> (display), handle);
         XSync (static_cast<Display*> (display), False);
+        letOtherClientsHearIt();
     }
 
     void X11Parent::map()
@@ -105,6 +121,7 @@ namespace x11test
 
         XMapWindow (static_cast<Display*> (display), handle);
         XSync (static_cast<Display*> (display), False);
+        letOtherClientsHearIt();
     }
 
     void X11Parent::moveTo (int x, int y)
@@ -124,6 +141,34 @@ namespace x11test
         auto* d = static_cast<Display*> (display);
         XReparentWindow (d, handle, newParent != 0 ? newParent : DefaultRootWindow (d), 0, 0);
         XSync (d, False);
+        letOtherClientsHearIt();
+    }
+
+    void X11Parent::moveBackAndForth (int times)
+    {
+        if (display == nullptr)
+            return;
+
+        auto* d = static_cast<Display*> (display);
+        XWindowAttributes a {};
+        XGetWindowAttributes (d, handle, &a);
+
+        for (int i = 0; i < times; ++i)
+        {
+            XMoveWindow (d, handle, a.x + 1, a.y);
+            XMoveWindow (d, handle, a.x, a.y);
+        }
+
+        XSync (d, False);
+    }
+
+    long X11Parent::eventMasksOfAllClients() const
+    {
+        if (display == nullptr)
+            return -1;
+
+        XWindowAttributes a {};
+        return XGetWindowAttributes (static_cast<Display*> (display), handle, &a) != 0 ? a.all_event_masks : -1;
     }
 
     void X11Parent::sendXEmbedMessage (unsigned long toWindow, long message)

@@ -27,7 +27,9 @@ namespace x11test
         bool childSize (int& width, int& height) const; // of the first child
 
         // Hides or shows this window as a host hides a plug-in window it
-        // keeps: every window inside it stops or starts being viewable.
+        // keeps: every window inside it stops or starts being viewable. This
+        // and reparent return once other clients have had a moment to
+        // receive the events it causes.
         void unmap();
         void map();
 
@@ -43,6 +45,16 @@ namespace x11test
         // Sends the window (one of the plug-in's) an XEmbed message, as the
         // embedder does: XEMBED_FOCUS_IN is 4, XEMBED_FOCUS_OUT 5.
         void sendXEmbedMessage (unsigned long toWindow, long message);
+
+        // Moves this window one pixel right and back, `times` times each
+        // way, as a user drags a host's window about, then waits for the
+        // server: every move is a ConfigureNotify to whoever listens.
+        void moveBackAndForth (int times);
+
+        // The events every client together has asked of this window (the
+        // server's all-event-masks, an Xlib event mask), or -1 when the
+        // window is gone. This side asks for none.
+        long eventMasksOfAllClients() const;
 
         // Closes this side's connection and leaves the window to the server
         // (where it stays until the server ends): for a test that takes the

@@ -10,6 +10,7 @@
 
 #include "Vst3TestSupport.h"
 
+#include <FrameworkDisplay.h>
 #include <X11ErrorCount.h>
 #include <X11WindowManagerAtoms.h>
 
@@ -41,6 +42,8 @@ TEST (Vst3EditorStress, ManyOpenResizeCloseRoundsWhileAudioRuns)
     instance->prepareToPlay (sampleRate, blockSize);
     ASSERT_TRUE (instance->hasEditor());
     auto* tear = instance->getParameters()[0];
+
+    unsigned long editorTeardownBegan = 0;
 
     {
         AudioThread audio (*instance);
@@ -80,6 +83,7 @@ TEST (Vst3EditorStress, ManyOpenResizeCloseRoundsWhileAudioRuns)
                 pump (10);
             }
 
+            editorTeardownBegan = x11test::XErrorCount::lastRequestSent (x11test::frameworkDisplay());
             editor.reset();
             pump (10);
             EXPECT_EQ (instance->getActiveEditor(), nullptr) << round;
@@ -88,9 +92,19 @@ TEST (Vst3EditorStress, ManyOpenResizeCloseRoundsWhileAudioRuns)
         EXPECT_GT (audio.blocks(), 0);
     }
 
+    // The host side's windows (the one it embeds the plug-in's in) are on
+    // this process's framework connection: its teardown's errors are
+    // counted after a round trip there. The plug-in keeps a connection of
+    // its own inside its module, out of reach here; its errors reach the
+    // same handler whenever it reads that connection.
     instance->releaseResources();
     instance.reset();
     pump (20);
+    auto* display = x11test::frameworkDisplay();
+    ASSERT_NE (display, nullptr);
+    const auto teardownEnded = x11test::XErrorCount::lastRequestSent (display);
+    EXPECT_GT (teardownEnded, editorTeardownBegan) << "closing the last editor sent requests";
+    EXPECT_GE (xErrors.roundTrip (display), teardownEnded);
 
     EXPECT_EQ (xErrors.errors(), 0) << xErrors.describe();
     if (xErrors.frameworkAtomErrors() > 0)

@@ -4,6 +4,7 @@
 #include "EditorBaseTestSupport.h"
 
 #include <Palette.h>
+#include <FrameworkDisplay.h>
 #include <X11ErrorCount.h>
 
 #include <gtest/gtest.h>
@@ -86,7 +87,15 @@ namespace
 
         void TearDown() override
         {
+            // Counted after a round trip on the framework's connection, which
+            // brings back the errors of every request sent before it, those
+            // of closing the editor's window among them.
+            auto* display = x11test::frameworkDisplay();
+            const auto teardownBegan = x11test::XErrorCount::lastRequestSent (display);
             editor.reset();
+            const auto teardownEnded = x11test::XErrorCount::lastRequestSent (display);
+            EXPECT_GT (teardownEnded, teardownBegan) << "closing the editor sent requests";
+            EXPECT_GE (xErrors.roundTrip (display), teardownEnded);
             EXPECT_EQ (xErrors.errors(), 0) << xErrors.describe();
         }
 
