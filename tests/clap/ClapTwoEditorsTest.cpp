@@ -124,6 +124,9 @@ namespace
             EXPECT_TRUE (slots[1].host.timers.empty());
         }
 
+        // With the last instance gone the plug-in's framework has shut down
+        // and closed its X connection, which waits for the server's answer to
+        // everything sent on it: every error of the teardown is counted.
         EXPECT_EQ (xErrors.errors(), 0) << xErrors.describe();
         if (xErrors.frameworkAtomErrors() > 0)
             std::cout << xErrors.describe();

@@ -11,6 +11,7 @@
 
 #include "Vst3TestSupport.h"
 
+#include <FrameworkDisplay.h>
 #include <X11ErrorCount.h>
 #include <X11WindowLook.h>
 #include <X11WindowManagerAtoms.h>
@@ -133,6 +134,13 @@ TEST (Vst3TwoEditors, WhenOneBrakGoesTheOtherFaceGoesOnMoving)
             if (slot.instance != nullptr)
                 slot.removeInstance();
     }
+
+    // The host side's windows are on this process's framework connection:
+    // the errors of their teardown are counted after a round trip there. The
+    // plug-ins' own connection is inside their module, out of reach.
+    auto* display = x11test::frameworkDisplay();
+    ASSERT_NE (display, nullptr);
+    EXPECT_GE (xErrors.roundTrip (display), x11test::XErrorCount::lastRequestSent (display));
 
     EXPECT_EQ (xErrors.errors(), 0) << xErrors.describe();
     if (xErrors.frameworkAtomErrors() > 0)
