@@ -20,7 +20,15 @@ cmake -S . -B "$BUILD_DIR" -G Ninja \
 cmake --build "$BUILD_DIR" -j "$JOBS"
 
 supp="$PWD/tests/sanitizers"
-export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:strict_init_order=1:detect_stack_use_after_return=1:suppressions=$supp/asan.supp"
+# intercept_tls_get_addr=0: this compiler's sanitizer runtime takes a block of
+# dynamic TLS (a plug-in module loaded with dlopen has one) for an old glibc's
+# layout whenever its address happens to sit 16 bytes into a page, reads two
+# words before it as an address range, and the leak checker's tracer then
+# crashes on that range at exit, after every test has passed. Which test does
+# it depends only on where malloc happens to put the block. Without the
+# interceptor the leak check no longer scans those blocks: it can only report
+# more, never hide a leak.
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:strict_init_order=1:detect_stack_use_after_return=1:intercept_tls_get_addr=0:suppressions=$supp/asan.supp"
 export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$supp/ubsan.supp"
 
