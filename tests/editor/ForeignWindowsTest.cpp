@@ -21,8 +21,6 @@ using namespace editortest;
 
 namespace
 {
-    bool haveDisplay() { return std::getenv ("DISPLAY") != nullptr; }
-
     unsigned long windowOf (juce::Component& c)
     {
         auto* peer = c.getPeer();
@@ -32,18 +30,34 @@ namespace
     // Brak's editor shown in a host's window, its animation stopped.
     struct EditorInHostWindow
     {
-        explicit EditorInHostWindow (unsigned long hostWindow)
+        EditorInHostWindow()
         {
             editor.animator.stopTimer();
-            editor.addToDesktop (0, (void*) (juce::pointer_sized_int) hostWindow);
+            editor.addToDesktop (0, (void*) (juce::pointer_sized_int) host.window());
             editor.setVisible (true);
             pumpMessages (200);
         }
 
         ~EditorInHostWindow() { editor.removeFromDesktop(); }
 
+        bool isShown() { return host.isOpen() && windowOf (editor) != 0; }
+
+        x11test::X11Parent host { 520, 520 };
         BrakProcessor processor;
         BrakEditor editor { processor };
+    };
+
+    // Every case counts the X errors that reach the process's handler, as a
+    // host's would, from before its first window.
+    struct ForeignWindows : ::testing::Test
+    {
+        void SetUp() override
+        {
+            if (std::getenv ("DISPLAY") == nullptr)
+                GTEST_SKIP() << "needs an X server (the ForeignWindowsUnderXvfb entry runs this under xvfb-run)";
+        }
+
+        const x11test::XErrorCount xErrors;
     };
 
     constexpr long xembedFocusIn = 4;
@@ -54,18 +68,11 @@ namespace
     constexpr int xQueryTree = 15;
 }
 
-TEST (ForeignWindows, TheHostMovingTheFocusWhileFramesVanishCausesNoXError)
+TEST_F (ForeignWindows, TheHostMovingTheFocusWhileFramesVanishCausesNoXError)
 {
-    if (! haveDisplay())
-        GTEST_SKIP() << "needs an X server (the ForeignWindowsUnderXvfb entry runs this under xvfb-run)";
-
-    const x11test::XErrorCount xErrors;
-    x11test::X11Parent host (520, 520);
-    ASSERT_TRUE (host.isOpen());
-
-    EditorInHostWindow shown (host.window());
+    EditorInHostWindow shown;
+    ASSERT_TRUE (shown.isShown());
     const auto editorWindow = windowOf (shown.editor);
-    ASSERT_NE (editorWindow, 0ul);
 
     // Each XEmbed focus message makes the framework ask the server which
     // window has the focus and walk up from it, while another client gives
@@ -77,7 +84,7 @@ TEST (ForeignWindows, TheHostMovingTheFocusWhileFramesVanishCausesNoXError)
 
         for (int i = 0; i < messages; ++i)
         {
-            host.sendXEmbedMessage (editorWindow, i % 2 == 0 ? xembedFocusIn : xembedFocusOut);
+            shown.host.sendXEmbedMessage (editorWindow, i % 2 == 0 ? xembedFocusIn : xembedFocusOut);
             pumpMessages (1);
         }
 
@@ -92,18 +99,11 @@ TEST (ForeignWindows, TheHostMovingTheFocusWhileFramesVanishCausesNoXError)
     EXPECT_EQ (xErrors.errors(), 0) << xErrors.describe();
 }
 
-TEST (ForeignWindows, AWalkUpFromAGoneWindowFindsNoAncestorAndCausesNoXError)
+TEST_F (ForeignWindows, AWalkUpFromAGoneWindowFindsNoAncestorAndCausesNoXError)
 {
-    if (! haveDisplay())
-        GTEST_SKIP() << "needs an X server (the ForeignWindowsUnderXvfb entry runs this under xvfb-run)";
-
-    const x11test::XErrorCount xErrors;
-    x11test::X11Parent host (520, 520);
-    ASSERT_TRUE (host.isOpen());
-
-    EditorInHostWindow shown (host.window());
+    EditorInHostWindow shown;
+    ASSERT_TRUE (shown.isShown());
     const auto editorWindow = windowOf (shown.editor);
-    ASSERT_NE (editorWindow, 0ul);
 
     // Another client's window inside a frame inside another window, in the
     // editor's window or beside it on the root window; whether the editor's
@@ -145,17 +145,13 @@ TEST (ForeignWindows, AWalkUpFromAGoneWindowFindsNoAncestorAndCausesNoXError)
     EXPECT_EQ (xErrors.errors(), 0) << xErrors.describe();
 }
 
-TEST (ForeignWindows, RestackingAWindowWhoseHostWindowsAreGoneCausesNoTreeOrRestackError)
+TEST_F (ForeignWindows, RestackingAWindowWhoseHostWindowsAreGoneCausesNoTreeOrRestackError)
 {
-    if (! haveDisplay())
-        GTEST_SKIP() << "needs an X server (the ForeignWindowsUnderXvfb entry runs this under xvfb-run)";
-
     // Two windows of the framework's, each in a host's window inside a frame.
     // A window goes behind another by restacking their top-level windows,
     // found by walking up from each. The host destroys the first one's frame,
     // and the framework's window with it; then the framework is asked to put
     // that window behind the other.
-    const x11test::XErrorCount xErrors;
     x11test::WindowChain frameA (2), frameB (2);
     ASSERT_TRUE (frameA.isOpen() && frameB.isOpen());
 
