@@ -9,6 +9,7 @@
 #include "EditorTestSupport.h"
 #include "FrameworkWindows.h"
 
+#include <FrameworkDisplay.h>
 #include <X11ErrorCount.h>
 #include <X11FocusChurn.h>
 #include <X11Parent.h>
@@ -89,7 +90,7 @@ TEST_F (ForeignWindows, TheHostMovingTheFocusWhileFramesVanishCausesNoXError)
         }
 
         pumpMessages (100);
-        FrameworkWindows::sync();
+        xErrors.roundTrip (x11test::frameworkDisplay());
 
         // The race took place: frames came and went all along (a round is a
         // few round trips, well under a millisecond each on a local server).
@@ -141,7 +142,7 @@ TEST_F (ForeignWindows, AWalkUpFromAGoneWindowFindsNoAncestorAndCausesNoXError)
         EXPECT_EQ (FrameworkWindows::isParentWindowOf (editorWindow, innermost), c.expectedAncestor);
     }
 
-    FrameworkWindows::sync();
+    xErrors.roundTrip (x11test::frameworkDisplay());
     EXPECT_EQ (xErrors.errors(), 0) << xErrors.describe();
 }
 
@@ -167,7 +168,7 @@ TEST_F (ForeignWindows, RestackingAWindowWhoseHostWindowsAreGoneCausesNoTreeOrRe
 
     frameA.destroy();
     a.getPeer()->toBehind (b.getPeer());
-    FrameworkWindows::sync();
+    xErrors.roundTrip (x11test::frameworkDisplay());
 
     // Without a top-level window for the first, nothing is restacked, and
     // the walk that found none sent nothing that failed through Xlib. (The
@@ -178,5 +179,5 @@ TEST_F (ForeignWindows, RestackingAWindowWhoseHostWindowsAreGoneCausesNoTreeOrRe
 
     a.removeFromDesktop();
     b.removeFromDesktop();
-    FrameworkWindows::sync();
+    xErrors.roundTrip (x11test::frameworkDisplay());
 }

@@ -10,13 +10,4 @@ namespace editortest
     {
         return juce::XWindowSystem::getInstance()->isParentWindowOf ((::Window) window, (::Window) possibleChild);
     }
-
-    void FrameworkWindows::sync()
-    {
-        if (auto* display = juce::XWindowSystem::getInstance()->getDisplay())
-        {
-            const juce::XWindowSystemUtilities::ScopedXLock lock;
-            XSync (display, False);
-        }
-    }
 }

@@ -10,9 +10,5 @@ namespace editortest
         // The framework's own answer: is window an ancestor of possibleChild
         // (or the same window)? It walks up the tree from possibleChild.
         static bool isParentWindowOf (unsigned long window, unsigned long possibleChild);
-
-        // Waits until the server has answered every request the framework has
-        // sent, so that their errors have reached Xlib's error handler.
-        static void sync();
     };
 }
