@@ -113,8 +113,8 @@ BrakEditor::BrakEditor (BrakProcessor& p, const qw::ArtSource& art)
     if (hasFaceArt())
     {
         lastBlockCount = processorRef.blockCounter.load();
-        animator.onTimer = [this] { advanceAnimation(); };
-        animator.startTimerHz (60);
+        animator.onTimer = [this] { animatorTick(); };
+        animator.startTimerHz (animatorHz);
     }
 
     initialiseSize();
@@ -177,4 +177,34 @@ void BrakEditor::Animator::timerCallback()
 {
     if (onTimer)
         onTimer();
+}
+
+// While the window cannot be seen the face stands still where it was and the
+// animator ticks a few times a second, only to ask; the first tick that finds
+// the window viewable goes back to the full rate and moves the face on (its
+// time step clamped as after any long pause), and a paint or a change of
+// visibility, which come with the window being shown, go back at once.
+void BrakEditor::animatorTick()
+{
+    if (animatorSlowed && ! viewability.isViewable (*this))
+        return;
+
+    setAnimatorHidden (false);
+    advanceAnimation();
+}
+
+void BrakEditor::setAnimatorHidden (bool hidden)
+{
+    if (animatorSlowed == hidden)
+        return;
+
+    animatorSlowed = hidden;
+
+    if (animator.isTimerRunning())
+        animator.startTimerHz (hidden ? hiddenAnimatorHz : animatorHz);
+}
+
+void BrakEditor::visibilityChanged()
+{
+    setAnimatorHidden (false);
 }

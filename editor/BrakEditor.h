@@ -38,10 +38,17 @@ public:
 
     void paint (juce::Graphics&) override;
     void layoutContent (juce::Rectangle<int> contentArea) override;
+    void visibilityChanged() override;
 
     //==============================================================================
-    /** One animation tick; the animator calls it 60 times a second. */
+    /** One animation tick; the animator calls it 60 times a second while the
+        window can be seen. */
     void advanceAnimation();
+
+    /** What the animator's timer does: advanceAnimation, or while the window
+        is known to be hidden only the question whether it can be seen
+        again, and the tick once it can. */
+    void animatorTick();
 
     /** The face region (0, 0, 345, 470) in design pixels mapped onto the
         window and rounded outward: the area each tick repaints, and the clip
@@ -114,6 +121,12 @@ public:
         std::function<void()> onTimer;
     };
 
+    static constexpr int animatorHz = 60;
+
+    /** The animator's rate while the window cannot be seen: its ticks only
+        ask whether it can be seen again. */
+    static constexpr int hiddenAnimatorHz = 4;
+
     //==============================================================================
     BrakProcessor& processorRef;
 
@@ -160,10 +173,13 @@ public:
     std::array<Scrap, 24> scraps {};
     juce::Random random;
 
-    // Whether the window can be seen, asked only when a tick has a repaint
-    // to ask for; a repaint the tick kept back while it could not.
+    // Whether the window can be seen, asked on every tick (that costs a
+    // request only after the windows above it changed); a repaint the tick
+    // kept back while it could not; whether the animator is on its slow
+    // hidden ticks.
     qw::ViewabilityWatch viewability;
     bool faceRepaintOwed = false;
+    bool animatorSlowed = false;
 
     //==============================================================================
     // Paint's shortcuts. With skipHiddenWork set (always, outside tests) paint
@@ -200,6 +216,10 @@ public:
     Animator animator;
 
 private:
+    /** Puts the animator at its hidden or its normal rate. A timer the
+        owner stopped (tests drive the ticks themselves) stays stopped. */
+    void setAnimatorHidden (bool hidden);
+
     struct RipColumn
     {
         float centreY = 0.0f, halfHeight = 0.0f, fade = 0.0f;

@@ -184,25 +184,26 @@ void BrakEditor::advanceAnimation()
     // Repaint while moving, once more to draw the face at rest, and when a
     // knob moved; a face at rest with still knobs costs no painting at all.
     // While the window cannot be seen (a host hid it rather than closing the
-    // editor) the repaint is owed instead, and the first tick that finds it
+    // editor) the repaint is owed instead, the animator slows down to ask
+    // whether it can be seen again, and the first tick that finds it
     // viewable again brings the face up to date.
     //
     // The window watch's connection hears every move and restack of the
     // windows above the editor, and the X server keeps what it leaves unread
-    // without limit: every tick reads it, the question does, and a tick
-    // with nothing to ask reads only (that sends nothing), so that nothing
-    // piles up and an answer needs only the latest events.
+    // without limit: every tick asks, which reads it and sends a request
+    // only after the windows above changed, so that nothing piles up and an
+    // answer needs only the latest events.
+    const bool viewable = viewability.isViewable (*this);
+
     if (animating || wasAnimating || changed || faceRepaintOwed)
     {
-        faceRepaintOwed = ! viewability.isViewable (*this);
+        faceRepaintOwed = ! viewable;
 
-        if (! faceRepaintOwed)
+        if (viewable)
             repaint (getFaceRegionBounds());
     }
-    else
-    {
-        viewability.readPending();
-    }
+
+    setAnimatorHidden (! viewable);
 
     lastTear = tear;
     lastHang = hang;

@@ -24,6 +24,9 @@ float BrakEditor::tongueStretch (float hang)
 
 void BrakEditor::paint (juce::Graphics& g)
 {
+    // Painted, so shown: the animator goes back to its full rate.
+    setAnimatorHidden (false);
+
     if (! hasFaceArt())
     {
         qw::EditorBase::paint (g);

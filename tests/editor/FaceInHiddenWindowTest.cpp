@@ -7,6 +7,7 @@
 #include "EditorTestSupport.h"
 
 #include <FrameworkDisplay.h>
+#include <ThreadWakeups.h>
 #include <X11ErrorCount.h>
 #include <X11Parent.h>
 
@@ -261,4 +262,142 @@ TEST (FaceOnScreen, TheWatchFollowsTheFrameworksDisplayNotADisplayVariableChange
     const auto teardownBegan = lastFrameworkRequest();
     face.reset();
     expectNoXErrorFromThePlugIn (xErrors, teardownBegan);
+}
+
+namespace
+{
+    // The face shown in a host's window on its own animator, as in a host:
+    // before each of the animator's ticks a new audio block publishes the
+    // level, on the message thread, so that the tick that follows a change of
+    // level is known exactly. Counts the ticks.
+    struct FaceOnItsOwnAnimator
+    {
+        explicit FaceOnItsOwnAnimator (unsigned long hostWindow)
+        {
+            const auto tick = editor.animator.onTimer;
+            editor.animator.onTimer = [this, tick]
+            {
+                processor.publishedHangover.store (level);
+                ++processor.blockCounter;
+                ++ticks;
+                tick();
+            };
+
+            editor.addToDesktop (0, (void*) (juce::pointer_sized_int) hostWindow);
+            editor.setVisible (true);
+        }
+
+        ~FaceOnItsOwnAnimator() { editor.removeFromDesktop(); }
+
+        // What happens in a while of the message loop: animator ticks, paints
+        // and the wake-ups of the framework's timer thread.
+        struct Counts
+        {
+            int ticks = 0, paints = 0;
+            long timerWakeups = 0;
+        };
+
+        Counts countFor (int milliseconds)
+        {
+            const auto wakeups = testsupport::threadWakeups ("JUCE Timer");
+            ticks = 0;
+            editor.paints = 0;
+            pumpMessages (milliseconds);
+            return { ticks, editor.paints, testsupport::threadWakeups ("JUCE Timer") - wakeups };
+        }
+
+        BrakProcessor processor;
+        CountingEditor editor { processor };
+        float level = 1.0f;
+        int ticks = 0;
+    };
+}
+
+TEST (FaceOnScreen, AHiddenFaceTicksOnlyToAskWhetherItIsShownAndMovesSoonAfterItIs)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs an X server (the FaceOnScreenUnderXvfb entry runs this under xvfb-run)";
+
+    const x11test::XErrorCount xErrors;
+    x11test::X11Parent host (520, 520);
+    ASSERT_TRUE (host.isOpen());
+
+    {
+        FaceOnItsOwnAnimator face (host.window());
+
+        // Loud and shown: the face moves and paints. Long enough for the
+        // parameter tree's timer to slow down as it does while no parameter
+        // changes (from 50 ms by 20 ms a call to 500 ms: 6.2 s).
+        const auto shown = face.countFor (6500);
+        EXPECT_GE (shown.paints, 60);
+        ASSERT_GT (face.editor.peakHold, 0.0f);
+
+        // Still loud, the host's window unmapped. After a moment to hear it
+        // (one tick at 60 a second, then the slow ticks' own period), two
+        // seconds: at 4 ticks a second 8 ticks, 10 allowed for a late one
+        // at each end. Nothing is painted. The framework's timer thread
+        // wakes for those ticks and the parameter tree's timer (2 a second
+        // at rest) and little else: at most 8 a second, 16 in the two.
+        host.unmap();
+        pumpMessages (500);
+        const auto hidden = face.countFor (2000);
+        EXPECT_LE (hidden.ticks, 10);
+        EXPECT_EQ (hidden.paints, 0);
+        ASSERT_GE (hidden.timerWakeups, 0) << "the framework's timer thread is named \"JUCE Timer\"";
+        EXPECT_LE (hidden.timerWakeups, 16);
+
+        // Shown again: within 300 ms the face is painted and moves on from
+        // where it was.
+        const auto coneX = face.editor.coneShiftX;
+        const auto pupilX = face.editor.pupilShiftX;
+        host.map();
+        const auto shownAgain = face.countFor (300);
+        EXPECT_GE (shownAgain.paints, 1);
+        EXPECT_GE (shownAgain.ticks, 2);
+        EXPECT_TRUE (face.editor.coneShiftX != coneX || face.editor.pupilShiftX != pupilX);
+    }
+
+    EXPECT_EQ (xErrors.errors(), 0) << xErrors.describe();
+}
+
+TEST (FaceOnScreen, AFaceAtRestLooksAtTheEngineOnlyAndWakesOnTheFirstLoudTick)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs an X server (the FaceOnScreenUnderXvfb entry runs this under xvfb-run)";
+
+    const x11test::XErrorCount xErrors;
+    x11test::X11Parent host (520, 520);
+    ASSERT_TRUE (host.isOpen());
+
+    {
+        FaceOnItsOwnAnimator face (host.window());
+        face.countFor (300);
+
+        // Silence: the hold falls to 0 within 15 ticks, the last scrap lives
+        // at most 1.3 s. Long enough too for the parameter tree's timer to
+        // slow down as it does while no parameter changes (from 50 ms by
+        // 20 ms a call to 500 ms: 6.2 s).
+        face.level = 0.0f;
+        face.countFor (6500);
+        ASSERT_EQ (face.editor.peakHold, 0.0f);
+
+        // At rest and shown for two seconds: the animator's 60 ticks a
+        // second look at the engine and paint nothing; the timer thread
+        // wakes for them and for little else: at most 65 a second.
+        const auto atRest = face.countFor (2000);
+        EXPECT_EQ (atRest.paints, 0);
+        EXPECT_GE (atRest.ticks, 60);
+        EXPECT_LE (atRest.timerWakeups, 130);
+
+        // Loud again: the very next tick takes the face out of rest.
+        face.level = 1.0f;
+        face.ticks = 0;
+
+        for (int waited = 0; face.ticks == 0 && waited < 2000; waited += 5)
+            pumpMessages (5);
+
+        EXPECT_GT (face.editor.peakHold, 0.0f) << "after " << face.ticks << " tick(s)";
+    }
+
+    EXPECT_EQ (xErrors.errors(), 0) << xErrors.describe();
 }
