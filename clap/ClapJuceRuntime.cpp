@@ -10,6 +10,10 @@ namespace juce
     // Part of JUCE's Linux messaging (juce_linux_Messaging.cpp): runs the
     // ready descriptor callbacks once; false when nothing was ready.
     bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+
+    // Part of the framework's timers as patched here (juce_Timer.cpp): the
+    // shortest period of the running timers in ms, 0 when none runs.
+    int getShortestTimerPeriodMs() noexcept;
 }
 
 namespace brak::clap
@@ -158,5 +162,12 @@ namespace brak::clap
         for (int i = 0; i < 256; ++i)
             if (! juce::dispatchNextMessageOnSystemQueue (true))
                 break;
+    }
+
+    uint32_t JuceRuntime::loopPeriodMs()
+    {
+        constexpr int fastest = 16, slowest = 1000;
+        const int shortest = juce::getShortestTimerPeriodMs();
+        return (uint32_t) juce::jlimit (fastest, slowest, shortest > 0 ? shortest : slowest);
     }
 }

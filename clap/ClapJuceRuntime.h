@@ -56,6 +56,11 @@ namespace brak::clap
         // Runs every JUCE message and descriptor callback that is ready now.
         void pump();
 
+        // How often a host's timer must run pump() for every JUCE timer to
+        // be called on time, in ms: the shortest period of the running
+        // timers, within 16 ms (the display's rate) and a second.
+        static uint32_t loopPeriodMs();
+
     private:
         JuceRuntime();
 

@@ -14,7 +14,6 @@ namespace brak::clap
     namespace
     {
         constexpr int maxHostChannels = 32;
-        constexpr uint32_t guiTimerPeriodMs = 16;
 
         // A parameter's CLAP id: a 32-bit FNV-1a hash of its JUCE parameter
         // ID, so ids survive reordering and additions of parameters.
@@ -968,11 +967,38 @@ namespace brak::clap
             hostGui->request_resize (host, width, height);
     }
 
+    // The host's timer runs the framework's loop only for a host without
+    // descriptors: where the host watches them, the message queue's
+    // descriptor already wakes it for every message, the timer thread's
+    // included. It runs as often as the framework's shortest timer needs:
+    // 60 times a second while the editor paints or watches the engine,
+    // a few times while the editor is hidden.
     void ClapPlugin::startGuiTimer()
     {
-        if (hostTimers != nullptr && guiTimer == CLAP_INVALID_ID)
-            if (! hostTimers->register_timer (host, guiTimerPeriodMs, &guiTimer))
-                guiTimer = CLAP_INVALID_ID;
+        if (hostTimers == nullptr || hostLoop.fdSupport != nullptr || guiTimer != CLAP_INVALID_ID)
+            return;
+
+        guiTimerPeriod = JuceRuntime::loopPeriodMs();
+
+        if (! hostTimers->register_timer (host, guiTimerPeriod, &guiTimer))
+            guiTimer = CLAP_INVALID_ID;
+    }
+
+    // Registered again when the loop must run sooner, or when it may run at
+    // half the rate or less: a timer whose period creeps up step by step
+    // (the parameter tree's, after a change) moves it only a few times.
+    void ClapPlugin::retuneGuiTimer()
+    {
+        if (guiTimer == CLAP_INVALID_ID)
+            return;
+
+        const auto needed = JuceRuntime::loopPeriodMs();
+
+        if (needed < guiTimerPeriod || needed >= 2 * guiTimerPeriod)
+        {
+            stopGuiTimer();
+            startGuiTimer();
+        }
     }
 
     void ClapPlugin::stopGuiTimer()
@@ -985,8 +1011,11 @@ namespace brak::clap
 
     void ClapPlugin::onTimer (clap_id)
     {
-        if (onMainThread())
-            runtime->pump();
+        if (! onMainThread())
+            return;
+
+        runtime->pump();
+        retuneGuiTimer();
     }
 
     void ClapPlugin::onFd (int fd, clap_posix_fd_flags_t)

@@ -130,6 +130,7 @@ namespace brak::clap
         bool canRunEventLoop() const;
         void startGuiTimer();
         void stopGuiTimer();
+        void retuneGuiTimer();
 
         clap_plugin_t plugin {};
         const clap_host_t* const host;
@@ -181,6 +182,7 @@ namespace brak::clap
 
         std::unique_ptr<EditorView> editorView;
         clap_id guiTimer = CLAP_INVALID_ID;
+        uint32_t guiTimerPeriod = 0;
 
         JUCE_DECLARE_NON_COPYABLE (ClapPlugin)
     };
