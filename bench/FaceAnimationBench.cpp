@@ -19,6 +19,12 @@
 //   and "paints_per_s" must be 0.
 // - FaceTickInHiddenWindow: one moving tick of that hidden face alone; the
 //   "paints" counter (what the window painted afterwards) must be 0.
+// - FaceAtRestShown and FaceAtRestHidden: the face in that window after
+//   loud audio turned to silence, come to rest (shown, or with the host's
+//   window unmapped while it was still moving), for two seconds: the
+//   message thread's CPU time in that time and as a share of a core, the
+//   framework timer thread's wake-ups a second ("JUCE Timer", its voluntary
+//   context switches), the animator's ticks and the paints a second.
 //
 // The editor's animator timer is stopped and its clock replaced by a counter
 // that advances a nominal 60 Hz tick per call, so the benchmark drives the
@@ -27,6 +33,7 @@
 
 #include "BrakEditor.h"
 #include "BrakProcessor.h"
+#include "ThreadWakeups.h"
 #include "X11ErrorCount.h"
 #include "X11Parent.h"
 
@@ -229,11 +236,14 @@ namespace
             editor->addToDesktop (0, (void*) (juce::pointer_sized_int) host.window());
             editor->setVisible (true);
 
+            const auto tick = editor->animator.onTimer;
+            editor->animator.onTimer = [this, tick] { ++ticks; tick(); };
+
             audio = std::thread ([this]
             {
                 for (int64_t i = 0; running; ++i)
                 {
-                    processor.publishedHangover.store (movingLevel (i / 3));
+                    processor.publishedHangover.store (loud ? movingLevel (i / 3) : 0.0f);
                     ++processor.blockCounter;
                     std::this_thread::sleep_for (std::chrono::milliseconds (5));
                 }
@@ -262,6 +272,8 @@ namespace
         BrakProcessor processor;
         std::unique_ptr<CountingEditor> editor;
         std::atomic<bool> running { true };
+        std::atomic<bool> loud { true };
+        int64_t ticks = 0;
         std::thread audio;
     };
 
@@ -293,6 +305,38 @@ namespace
             const auto wallSeconds = 0.001 * (juce::Time::getMillisecondCounterHiRes() - wall);
             state.SetIterationTime (cpuSeconds / (60.0 * wallSeconds));
             state.counters["core_%"] = 100.0 * cpuSeconds / wallSeconds;
+            state.counters["paints_per_s"] = (double) face.editor->paints / wallSeconds;
+        }
+    }
+
+    // Loud, then silent: two seconds of the face at rest, once it has come
+    // to rest (the hold falls within a quarter second, the last scrap lives
+    // at most 1.3 s) and the parameter tree's timer has slowed down as it
+    // does while nothing changes (from 50 ms by 20 ms a call to 500 ms,
+    // about 6 s after the processor was made).
+    void faceAtRest (benchmark::State& state, bool hidden)
+    {
+        if (! haveDisplay (state))
+            return;
+
+        FaceInWindow face (520, hidden);
+        face.loud = false;
+        runMessagesFor (6.0);
+
+        for (auto _ : state)
+        {
+            face.editor->paints = 0;
+            face.ticks = 0;
+            const auto wakeups = testsupport::threadWakeups ("JUCE Timer");
+            const auto wall = juce::Time::getMillisecondCounterHiRes();
+            const auto cpu = threadCpuSeconds();
+            runMessagesFor (2.0);
+            const auto cpuSeconds = threadCpuSeconds() - cpu;
+            const auto wallSeconds = 0.001 * (juce::Time::getMillisecondCounterHiRes() - wall);
+            state.SetIterationTime (cpuSeconds);
+            state.counters["core_%"] = 100.0 * cpuSeconds / wallSeconds;
+            state.counters["timer_wakeups_per_s"] = (double) (testsupport::threadWakeups ("JUCE Timer") - wakeups) / wallSeconds;
+            state.counters["ticks_per_s"] = (double) face.ticks / wallSeconds;
             state.counters["paints_per_s"] = (double) face.editor->paints / wallSeconds;
         }
     }
@@ -336,6 +380,8 @@ static void BM_FaceInWindowShown1040 (benchmark::State& s) { faceInWindow (s, 10
 static void BM_FaceInWindowHidden520 (benchmark::State& s) { faceInWindow (s, 520, true); }
 static void BM_FaceInWindowHidden700 (benchmark::State& s) { faceInWindow (s, 700, true); }
 static void BM_FaceTickInHiddenWindow (benchmark::State& s) { tickInHiddenWindow (s); }
+static void BM_FaceAtRestShown       (benchmark::State& s) { faceAtRest (s, false); }
+static void BM_FaceAtRestHidden      (benchmark::State& s) { faceAtRest (s, true); }
 
 BENCHMARK (BM_FaceTickMoving)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_FaceTickAtRest)->Unit (benchmark::kMicrosecond);
@@ -353,3 +399,5 @@ BENCHMARK (BM_FaceInWindowShown1040)->Unit (benchmark::kMicrosecond)->UseManualT
 BENCHMARK (BM_FaceInWindowHidden520)->Unit (benchmark::kMicrosecond)->UseManualTime()->Iterations (1);
 BENCHMARK (BM_FaceInWindowHidden700)->Unit (benchmark::kMicrosecond)->UseManualTime()->Iterations (1);
 BENCHMARK (BM_FaceTickInHiddenWindow)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_FaceAtRestShown)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (1);
+BENCHMARK (BM_FaceAtRestHidden)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (1);
