@@ -209,8 +209,9 @@ TEST (FaceOnScreen, AFaceAtRestWhileTheWindowAboveIsDraggedAboutHearsTheHostHide
     face->expectPaintsWhileLoud();
 
     // At rest (the hold falls to 0 within 15 ticks of silence, the last
-    // scrap lives at most 1.3 s, 78 ticks): no repaint asked for, so no
-    // question to the watch.
+    // scrap lives at most 1.3 s, 78 ticks): no repaint asked for, and the
+    // watch's question sends no request while the windows above keep their
+    // places in the tree.
     face->drive (0.0f, 90);
     ASSERT_EQ (face->editor.peakHold, 0.0f);
 
