@@ -61,6 +61,10 @@ namespace brak::clap
         // timers, within 16 ms (the display's rate) and a second.
         static uint32_t loopPeriodMs();
 
+        // Whether a host watches JUCE's descriptors, the message queue's
+        // among them: every JUCE message then wakes the host by itself.
+        bool descriptorsWakeAHost() const { return ! handedOver.empty(); }
+
     private:
         JuceRuntime();
 

@@ -967,15 +967,15 @@ namespace brak::clap
             hostGui->request_resize (host, width, height);
     }
 
-    // The host's timer runs the framework's loop only for a host without
-    // descriptors: where the host watches them, the message queue's
-    // descriptor already wakes it for every message, the timer thread's
-    // included. It runs as often as the framework's shortest timer needs:
-    // 60 times a second while the editor paints or watches the engine,
-    // a few times while the editor is hidden.
+    // The host's timer runs the framework's loop only where no host watches
+    // its descriptors: where one does, the message queue's descriptor
+    // already wakes it for every message, the timer thread's included. It
+    // runs as often as the framework's shortest timer needs: 60 times a
+    // second while the editor paints or watches the engine, a few times
+    // while the editor is hidden.
     void ClapPlugin::startGuiTimer()
     {
-        if (hostTimers == nullptr || hostLoop.fdSupport != nullptr || guiTimer != CLAP_INVALID_ID)
+        if (hostTimers == nullptr || runtime->descriptorsWakeAHost() || guiTimer != CLAP_INVALID_ID)
             return;
 
         guiTimerPeriod = JuceRuntime::loopPeriodMs();
