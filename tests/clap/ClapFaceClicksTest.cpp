@@ -61,7 +61,11 @@ TEST (ClapEditor, ClicksOnTheFaceLeaveTheHostsKeysAlone)
         ASSERT_TRUE (gui->set_parent (plugin, &window));
         ASSERT_TRUE (gui->show (plugin));
 
-        const auto pump = [&] (int milliseconds) { host.pump (plugin, milliseconds); };
+        const auto pump = [&] (int milliseconds)
+        {
+            host.pump (plugin, milliseconds);
+            hostWindow.answerWindowManager();
+        };
         pump (300);
 
         auto* editor = dynamic_cast<qw::EditorBase*> (brak::clap::ClapPlugin::from (plugin).getProcessor().getActiveEditor());
@@ -69,7 +73,7 @@ TEST (ClapEditor, ClicksOnTheFaceLeaveTheHostsKeysAlone)
         const auto pluginWindow = windowOf (*editor);
         ASSERT_NE (pluginWindow, 0ul);
         ASSERT_TRUE (hostWindow.waitViewable (pluginWindow));
-        ASSERT_EQ (editor->getScreenBounds(), juce::Rectangle<int> (0, 0, 520, 520)) << "the table's points are the screen's";
+        ASSERT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 520, 520)) << "the table's points are the view's";
 
         for (const auto& click : faceclicks::clicks)
         {
@@ -188,7 +192,8 @@ TEST (ClapEditor, AClickOnTheFaceInATopLevelWindowStillFocusesIt)
         pump (50);
         ASSERT_EQ (other.focused(), other.focusWindow());
 
-        // (200, 150) on the face, away from every control.
+        // (200, 150) on the face, away from every control; the points are
+        // the other window's, which is at the screen's top left.
         const faceclicks::Click onTheFace { "a click on the face", { 800, 150 }, { 800, 150 },
                                             faceclicks::Keys::goToThePlugIn, true };
         faceclicks::perform (other, onTheFace, pump);

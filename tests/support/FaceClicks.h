@@ -47,7 +47,8 @@ namespace faceclicks
         { "Close on the about panel",          { 260, 329 }, { 260, 329 }, Keys::comeBackToHost, false },
     };
 
-    // Presses, moves and releases as the user does, running the plug-in's
+    // Presses, moves and releases as the user does (the points in the host's
+    // area, where the plug-in's view sits at the top left), running the plug-in's
     // message loop (pump, for about the given milliseconds) between the steps.
     // whilePressed, when given, runs once the press has been handled.
     inline void perform (x11test::FocusHost& host, const Click& click, const std::function<void (int)>& pump,

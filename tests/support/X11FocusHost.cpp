@@ -45,6 +45,16 @@ namespace x11test
 
         areaWindow = XCreateSimpleWindow (d, topLevel, 0, 0, (unsigned) width, (unsigned) height, 0, 0, 0);
 
+        // As GTK 2 asks a window manager: the focus goes to the top-level
+        // only by the WM_TAKE_FOCUS request, which the host answers by
+        // focusing its focus window, never by the manager setting it.
+        XWMHints hints {};
+        hints.flags = InputHint;
+        hints.input = False;
+        XSetWMHints (d, topLevel, &hints);
+        Atom protocol = XInternAtom (d, "WM_TAKE_FOCUS", False);
+        XSetWMProtocols (d, topLevel, &protocol, 1);
+
         XMapWindow (d, focus);
         XMapWindow (d, areaWindow);
         XMapWindow (d, topLevel);
@@ -124,7 +134,10 @@ namespace x11test
     void FocusHost::movePointer (int x, int y)
     {
         auto* d = asDisplay (display);
-        XTestFakeMotionEvent (d, DefaultScreen (d), x, y, CurrentTime);
+        int screenX = x, screenY = y;
+        Window child = 0;
+        XTranslateCoordinates (d, areaWindow, DefaultRootWindow (d), x, y, &screenX, &screenY, &child);
+        XTestFakeMotionEvent (d, DefaultScreen (d), screenX, screenY, CurrentTime);
         XSync (d, False);
         letOtherClientsHearIt();
     }
@@ -135,6 +148,20 @@ namespace x11test
         XTestFakeButtonEvent (d, 1, down ? True : False, CurrentTime);
         XSync (d, False);
         letOtherClientsHearIt();
+    }
+
+    void FocusHost::answerWindowManager()
+    {
+        auto* d = asDisplay (display);
+        const auto protocols = XInternAtom (d, "WM_PROTOCOLS", False);
+        const auto takeFocusRequest = XInternAtom (d, "WM_TAKE_FOCUS", False);
+        XEvent event;
+
+        while (XCheckTypedWindowEvent (d, topLevel, ClientMessage, &event))
+            if (event.xclient.message_type == protocols && (Atom) event.xclient.data.l[0] == takeFocusRequest)
+                XSetInputFocus (d, focus, RevertToParent, (Time) event.xclient.data.l[1]);
+
+        XSync (d, False);
     }
 
     bool FocusHost::keyReachesHost()

@@ -12,9 +12,9 @@ namespace x11test
     class FocusHost
     {
     public:
-        // At the top left of the screen on $DISPLAY: the area is width x
-        // height at the top-level's top left, so a point in the area is the
-        // same point on the screen. Fails quietly: check isOpen().
+        // At the top left of the screen on $DISPLAY (where a window manager
+        // lets it be): the area is width x height at the top-level's top
+        // left. Fails quietly: check isOpen().
         FocusHost (int width, int height);
         ~FocusHost();
 
@@ -36,9 +36,10 @@ namespace x11test
         unsigned long focused() const;
         bool focusIsIn (unsigned long window) const;
 
-        // Real pointer input: the pointer to a point on the screen, the left
-        // button down or up. Each waits for the server to take it; what the
-        // plug-in makes of it needs its message loop run afterwards.
+        // Real pointer input: the pointer to a point in the host's area
+        // (wherever a window manager put the window), the left button down
+        // or up. Each waits for the server to take it; what the plug-in makes
+        // of it needs its message loop run afterwards.
         void movePointer (int x, int y);
         void leftButton (bool down);
 
@@ -46,6 +47,13 @@ namespace x11test
         // the user would, and tells whether the host's focus window heard
         // the press; key events it heard before are dropped first.
         bool keyReachesHost();
+
+        // Under a window manager: answers its requests to take the focus
+        // (WM_TAKE_FOCUS, sent when the user clicks into the host's window)
+        // as GTK 2 does, by putting it on the focus window. Call it between
+        // steps of the message loop; without a window manager it finds
+        // nothing to do.
+        void answerWindowManager();
 
         // Holds the server until the given window (the plug-in's, say) is
         // viewable, for up to about a second; false if it never is.

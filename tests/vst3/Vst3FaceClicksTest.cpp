@@ -50,13 +50,20 @@ TEST (Vst3FaceClicks, ClicksOnTheFaceLeaveTheHostsKeysAlone)
 
         std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
         ASSERT_NE (editor, nullptr);
-        ASSERT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 520, 520)) << "the table's points are the screen's";
+        ASSERT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 520, 520)) << "the table's points are the view's";
 
         // The host's side of the plug-in's view goes into the host's area,
         // and the plug-in's own window into that.
         editor->addToDesktop (0, (void*) (juce::pointer_sized_uint) hostWindow.area());
         editor->setVisible (true);
-        pump (500);
+
+        const auto pumpAndAnswer = [&] (int milliseconds)
+        {
+            pump (milliseconds);
+            hostWindow.answerWindowManager();
+        };
+
+        pumpAndAnswer (500);
 
         for (const auto& click : faceclicks::clicks)
         {
@@ -65,10 +72,10 @@ TEST (Vst3FaceClicks, ClicksOnTheFaceLeaveTheHostsKeysAlone)
             if (click.hostFocusFirst)
             {
                 hostWindow.takeFocus();
-                pump (50);
+                pumpAndAnswer (50);
             }
 
-            faceclicks::perform (hostWindow, click, pump);
+            faceclicks::perform (hostWindow, click, pumpAndAnswer);
 
             // Everything in the host's area is the plug-in's view.
             faceclicks::expectKeys (hostWindow, click, hostWindow.area());
