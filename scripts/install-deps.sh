@@ -10,7 +10,7 @@ $SUDO apt-get install -y -qq --no-install-recommends \
     build-essential cmake ninja-build pkg-config patch \
     juce-modules-source \
     libgtest-dev libgmock-dev googletest libbenchmark-dev \
-    xvfb xauth x11-utils xdotool openbox \
+    xvfb xauth x11-utils xdotool \
     python3 python3-cairo \
     libasound2-dev libfreetype-dev libx11-dev libx11-xcb1 libxcb1-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev \
     libxtst-dev \

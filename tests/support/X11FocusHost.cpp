@@ -77,7 +77,7 @@ namespace x11test
     {
         auto* d = asDisplay (display);
 
-        for (int i = 0; i < 50; ++i)
+        for (int i = 0; i < 250; ++i)
         {
             XWindowAttributes attributes {};
 

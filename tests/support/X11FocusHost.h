@@ -55,8 +55,9 @@ namespace x11test
         // nothing to do.
         void answerWindowManager();
 
-        // Holds the server until the given window (the plug-in's, say) is
-        // viewable, for up to about a second; false if it never is.
+        // Waits until the given window (the plug-in's, say) is viewable, for
+        // up to about five seconds (a window manager maps the host's window
+        // in its own time); false if it never is.
         bool waitViewable (unsigned long window);
 
     private:
