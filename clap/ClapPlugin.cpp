@@ -250,6 +250,10 @@ namespace brak::clap
         hostGui = hostExtension<clap_host_gui_t> (BRAK_CLAP_EXT_GUI);
         hostThreadCheck = hostExtension<clap_host_thread_check_t> (BRAK_CLAP_EXT_THREAD_CHECK);
 
+        if (auto* state = hostExtension<clap_host_state_t> (BRAK_CLAP_EXT_STATE))
+            if (state->mark_dirty != nullptr)
+                hostState = state;
+
         if (auto* timers = hostExtension<clap_host_timer_support_t> (BRAK_CLAP_EXT_TIMER_SUPPORT))
             if (timers->register_timer != nullptr && timers->unregister_timer != nullptr)
                 hostTimers = timers;
@@ -537,6 +541,7 @@ namespace brak::clap
             return;
 
         pushOutgoing ({ CLAP_EVENT_PARAM_VALUE, (uint32_t) index, params[(size_t) index].toPlain (newValue) });
+        markDirtyForEdit();
     }
 
     void ClapPlugin::parameterGestureChanged (int index, bool starting)
@@ -544,8 +549,29 @@ namespace brak::clap
         if (! juce::isPositiveAndBelow (index, (int) params.size()))
             return;
 
+        if (onMainThread() && ! onAudioThread())
+        {
+            editGestures = std::max (0, editGestures + (starting ? 1 : -1));
+            editMarkedDirty = false;
+        }
+
         pushOutgoing ({ starting ? (uint16_t) CLAP_EVENT_PARAM_GESTURE_BEGIN : (uint16_t) CLAP_EVENT_PARAM_GESTURE_END,
                         (uint32_t) index, 0.0 });
+    }
+
+    // The host's own flag for unsaved changes: a host that saves only what it
+    // knows to be changed (or asks before closing only then) must hear of an
+    // edit made in the editor at once, not when it next processes and reads
+    // the value events. Values the host sets and states it loads are its own
+    // and never get here.
+    void ClapPlugin::markDirtyForEdit()
+    {
+        if (hostState == nullptr || ! onMainThread() || onAudioThread() || editMarkedDirty)
+            return;
+
+        // Within a gesture the first value tells; outside one, every edit.
+        editMarkedDirty = editGestures > 0;
+        hostState->mark_dirty (host);
     }
 
     //==========================================================================

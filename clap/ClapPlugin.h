@@ -125,6 +125,7 @@ namespace brak::clap
 
         void parameterValueChanged (int parameterIndex, float newValue) override;
         void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
+        void markDirtyForEdit();
 
         void editorResizedItself (uint32_t width, uint32_t height);
         bool canRunEventLoop() const;
@@ -142,6 +143,7 @@ namespace brak::clap
         const clap_host_gui_t* hostGui = nullptr;
         const clap_host_timer_support_t* hostTimers = nullptr;
         const clap_host_thread_check_t* hostThreadCheck = nullptr;
+        const clap_host_state_t* hostState = nullptr;
         JuceRuntime::HostLoop hostLoop;
 
         std::vector<Param> params;
@@ -183,6 +185,11 @@ namespace brak::clap
         std::unique_ptr<EditorView> editorView;
         clap_id guiTimer = CLAP_INVALID_ID;
         uint32_t guiTimerPeriod = 0;
+
+        // Main thread only: the editor's gestures under way, and whether the
+        // host has been told of an edit in them (once a gesture is enough).
+        int editGestures = 0;
+        bool editMarkedDirty = false;
 
         JUCE_DECLARE_NON_COPYABLE (ClapPlugin)
     };

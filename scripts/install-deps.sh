@@ -13,5 +13,6 @@ $SUDO apt-get install -y -qq --no-install-recommends \
     xvfb xauth x11-utils xdotool \
     python3 python3-cairo \
     libasound2-dev libfreetype-dev libx11-dev libx11-xcb1 libxcb1-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev \
+    libxtst-dev \
     libcurl4-gnutls-dev libgl-dev libgtk-3-dev libwebkit2gtk-4.0-dev libfontconfig1-dev \
     fonts-dejavu-core >/dev/null

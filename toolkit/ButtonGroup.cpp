@@ -25,6 +25,10 @@ ButtonGroup::ButtonGroup (juce::AudioProcessorValueTreeState& state, const juce:
     setDescription (title);
     setFocusContainerType (juce::Component::FocusContainerType::focusContainer);
 
+    // A click between the buttons gives the focus to nothing; a button
+    // clicked takes it as a button does.
+    setMouseClickGrabsKeyboardFocus (false);
+
     parameter = state.getParameter (parameterID);
 
     if (parameter == nullptr)

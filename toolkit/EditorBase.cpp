@@ -35,6 +35,14 @@ EditorBase::EditorBase (juce::AudioProcessor& owner, const ArtSource& source, in
     // Hidden until resized finds a "logo" image to show.
     addChildComponent (logoBadge);
 
+    badgeApproach.owner = this;
+    logoBadge.addMouseListener (&badgeApproach, false);
+
+    // The face wants no keys: a click on it gives the keyboard focus to
+    // nothing (the framework would otherwise hand it to the first child that
+    // wants it, the badge, and take the X input focus from the host).
+    setMouseClickGrabsKeyboardFocus (false);
+
     setOpaque (true);
 }
 
@@ -48,7 +56,14 @@ EditorBase::~EditorBase()
     // No component may still refer to the look-and-feel when the member goes.
     // The members then go in reverse order: the kit before the cache
     // reference that keeps its store alive.
+    logoBadge.removeMouseListener (&badgeApproach);
     setLookAndFeel (nullptr);
+}
+
+void EditorBase::BadgeApproach::mouseEnter (const juce::MouseEvent&)
+{
+    if (owner != nullptr)
+        owner->hostFocus.remember (*owner);
 }
 
 void EditorBase::layoutContent (juce::Rectangle<int>)
@@ -64,6 +79,11 @@ void EditorBase::initialiseSize()
 {
     setResizable (true, true);
     setResizeLimits (designWidth, designHeight, largestWindowSide, largestWindowSide);
+
+    // The resizer in the corner wants no keys either.
+    if (resizableCorner != nullptr)
+        resizableCorner->setMouseClickGrabsKeyboardFocus (false);
+
     setSize (designWidth, designHeight);
 }
 
@@ -160,9 +180,14 @@ void EditorBase::resized()
 
 void EditorBase::showAboutPanel()
 {
+    // Shown some other way than by a click on the badge, the panel notes
+    // here where the focus is before it takes it.
+    hostFocus.remember (*this);
+
     if (aboutPanel == nullptr)
     {
         aboutPanel = std::make_unique<AboutPanel>();
+        aboutPanel->onClose = [this] { hostFocus.giveBack (*this); };
         addChildComponent (*aboutPanel);
     }
 

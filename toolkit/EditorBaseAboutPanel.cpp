@@ -51,7 +51,13 @@ EditorBase::AboutPanel::AboutPanel()
     };
 
     // Hidden, not deleted: the editor base shows the same panel again.
-    closeButton.onClick = [this] { setVisible (false); };
+    closeButton.onClick = [this]
+    {
+        setVisible (false);
+
+        if (onClose)
+            onClose();
+    };
 
     siteButton.setTitle (juce::String ("Open ") + identity::siteDomain);
 

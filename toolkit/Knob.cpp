@@ -31,6 +31,12 @@ Knob::Knob (juce::AudioProcessorValueTreeState& state, const juce::String& param
     slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 72, 18);
     slider.setTitle (name);
     slider.setDescription (name);
+
+    // Turning the knob wants no keys: a click on it, or beside it, gives the
+    // keyboard focus to nothing. The text box, where there is one, still
+    // takes the keys when it is edited.
+    setMouseClickGrabsKeyboardFocus (false);
+    slider.setMouseClickGrabsKeyboardFocus (false);
     addAndMakeVisible (slider);
 
     label.setText (name, juce::dontSendNotification);

@@ -21,6 +21,9 @@ Lane::Lane (const juce::String& title)
 {
     setTitle (title);
     setInterceptsMouseClicks (true, false);
+
+    // Shown, not used with the keys: a click gives the focus to nothing.
+    setMouseClickGrabsKeyboardFocus (false);
 }
 
 Lane::~Lane() = default;

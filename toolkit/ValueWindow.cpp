@@ -9,6 +9,9 @@ ValueWindow::ValueWindow (const juce::String& title)
 {
     setTitle (title);
     setInterceptsMouseClicks (true, false);
+
+    // Shown, not used with the keys: a click gives the focus to nothing.
+    setMouseClickGrabsKeyboardFocus (false);
 }
 
 ValueWindow::~ValueWindow() = default;

@@ -123,3 +123,70 @@ TEST_F (ClapEditorEvents, AFullHostQueueKeepsTheRestForLater)
     ASSERT_EQ (rest.events.size(), 3u);
     EXPECT_EQ (rest.header (2).type, CLAP_EVENT_PARAM_GESTURE_END);
 }
+
+// A host that saves only sessions it knows to be changed must hear of an edit
+// made in the editor at once, on its main thread, even while the plug-in is
+// active but not processing (a host that reads the value events only when it
+// next processes would otherwise lose the edit on closing). What the host
+// does itself, setting values or loading a state, is no news to it.
+TEST_F (ClapEditorEvents, AnEditMarksTheHostsStateDirtyAndTheHostsOwnChangesDoNot)
+{
+    ASSERT_TRUE (plugin->activate (plugin, 48000.0, 1, 128));
+    dragTear ({ 30.0f, 42.0f, 55.0f });
+    EXPECT_GE (host.markDirtyCount, 1) << "a drag on Tear";
+    EXPECT_EQ (host.markDirtyOffMainThread, 0);
+
+    // A reset to the default is an edit too, in a gesture of its own.
+    const auto before = host.markDirtyCount;
+    dragTear ({ 0.0f });
+    EXPECT_GT (host.markDirtyCount, before) << "Tear set back";
+
+    // The host's own values, by flush and by a processed block.
+    host.markDirtyCount = 0;
+    ASSERT_TRUE (plugin->start_processing (plugin));
+    EventsIn byFlush;
+    byFlush.addValue (tearId, 70.0);
+    EventsOut ignored;
+    params->flush (plugin, &byFlush.list, &ignored.list);
+
+    std::vector<float> l (128), r (128);
+    float* ptrs[] = { l.data(), r.data() };
+    clap_audio_buffer_t buf { ptrs, nullptr, 2, 0, 0 };
+    EventsIn byBlock;
+    byBlock.addValue (tearId, 20.0);
+    EventsOut out;
+    clap_process_t p {};
+    p.frames_count = 128;
+    p.audio_inputs = &buf;
+    p.audio_outputs = &buf;
+    p.audio_inputs_count = p.audio_outputs_count = 1;
+    p.in_events = &byBlock.list;
+    p.out_events = &out.list;
+    ASSERT_EQ (plugin->process (plugin, &p), CLAP_PROCESS_CONTINUE);
+    plugin->stop_processing (plugin);
+    plugin->deactivate (plugin);
+
+    byFlush.values.clear();
+    byFlush.addValue (tearId, 35.0);
+    params->flush (plugin, &byFlush.list, &ignored.list);
+    EXPECT_EQ (host.markDirtyCount, 0) << "values the host set";
+
+    // A state the host loads: the processor's own blob with other values.
+    auto& processor = brak::clap::ClapPlugin::from (plugin).getProcessor();
+    tear->setValueNotifyingHost (tear->convertTo0to1 (88.0f));
+    juce::MemoryBlock blob;
+    processor.getStateInformation (blob);
+    tear->setValueNotifyingHost (tear->convertTo0to1 (10.0f));
+    params->flush (plugin, nullptr, &ignored.list);
+    host.markDirtyCount = 0;
+
+    const auto* state = static_cast<const clap_plugin_state_t*> (plugin->get_extension (plugin, "clap.state"));
+    ASSERT_NE (state, nullptr);
+    const auto* bytes = static_cast<const char*> (blob.getData());
+    InStream in (std::vector<char> (bytes, bytes + blob.getSize()));
+    EXPECT_TRUE (state->load (plugin, &in.stream));
+    double loaded = -1.0;
+    EXPECT_TRUE (params->get_value (plugin, tearId, &loaded));
+    EXPECT_EQ (loaded, 88.0) << "the load changed Tear back";
+    EXPECT_EQ (host.markDirtyCount, 0) << "a state the host loaded";
+}

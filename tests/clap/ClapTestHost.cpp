@@ -19,7 +19,14 @@ namespace claptest
             [] (const clap_host_t* h) { ++hostOf (h).requestFlushCount; }
         };
 
-        const clap_host_state_t hostState { [] (const clap_host_t*) {} };
+        const clap_host_state_t hostState {
+            [] (const clap_host_t* h)
+            {
+                auto& host = hostOf (h);
+                ++host.markDirtyCount;
+                host.markDirtyOffMainThread += std::this_thread::get_id() != host.mainThread ? 1 : 0;
+            }
+        };
         const clap_host_latency_t hostLatency { [] (const clap_host_t*) {} };
         const clap_host_tail_t hostTail { [] (const clap_host_t*) {} };
 

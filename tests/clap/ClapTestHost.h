@@ -47,6 +47,11 @@ namespace claptest
         std::atomic<std::thread::id> audioThread {};
 
         int requestFlushCount = 0;
+        // clap_host_state.mark_dirty: the calls, and those made on another
+        // thread than the one that made the host (its main thread).
+        int markDirtyCount = 0;
+        int markDirtyOffMainThread = 0;
+        std::thread::id mainThread = std::this_thread::get_id();
         int requestProcessCount = 0;
         int rescanCount = 0;
         uint32_t rescanFlags = 0;

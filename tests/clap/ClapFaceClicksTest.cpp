@@ -1,0 +1,215 @@
+// Clicks on the face editor embedded in a host's window that keeps the X
+// input focus on a focus window of its own, with real pointer and key input:
+// the host's keys stay the host's unless a part of the editor that is used
+// with the keys is clicked, and come back when it closes. The wrapper is
+// linked straight into the test, so that the editor's components can be
+// asked too. Needs an X server: runs under ClapEditorUnderXvfb.
+#include "ClapTestHost.h"
+
+#include "ClapPlugin.h"
+
+#include <EditorBase.h>
+#include <FaceClicks.h>
+#include <FrameworkDisplay.h>
+#include <X11ErrorCount.h>
+#include <X11FocusHost.h>
+
+#include <cstdlib>
+#include <iostream>
+
+using namespace claptest;
+
+namespace
+{
+    bool haveDisplay() { return std::getenv ("DISPLAY") != nullptr; }
+
+    unsigned long windowOf (const juce::Component& c)
+    {
+        auto* peer = c.getPeer();
+        return peer != nullptr ? (unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle() : 0;
+    }
+}
+
+TEST (ClapEditor, ClicksOnTheFaceLeaveTheHostsKeysAlone)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs an X server (the ClapEditorUnderXvfb entry runs it)";
+
+    const x11test::XErrorCount xErrors;
+
+    {
+        const juce::ScopedJuceInitialiser_GUI juce;
+        x11test::FocusHost hostWindow (520, 520);
+        ASSERT_TRUE (hostWindow.isOpen()) << "an X server with the XTEST extension";
+
+        TestHost host;
+        const auto* plugin = brak::clap::createPlugin (&host.host);
+        ASSERT_NE (plugin, nullptr);
+        ASSERT_TRUE (plugin->init (plugin));
+
+        // Active, as in a session with the transport stopped: nothing
+        // processes, so only mark_dirty tells the host of an edit.
+        ASSERT_TRUE (plugin->activate (plugin, 48000.0, 1, 256));
+
+        const auto* gui = static_cast<const clap_plugin_gui_t*> (plugin->get_extension (plugin, "clap.gui"));
+        ASSERT_NE (gui, nullptr);
+        ASSERT_TRUE (gui->create (plugin, "x11", false));
+        ASSERT_TRUE (gui->set_scale (plugin, 1.0));
+        clap_window_t window {};
+        window.api = "x11";
+        window.x11 = hostWindow.area();
+        ASSERT_TRUE (gui->set_parent (plugin, &window));
+        ASSERT_TRUE (gui->show (plugin));
+
+        const auto pump = [&] (int milliseconds)
+        {
+            host.pump (plugin, milliseconds);
+            hostWindow.answerWindowManager();
+        };
+        pump (300);
+
+        auto* editor = dynamic_cast<qw::EditorBase*> (brak::clap::ClapPlugin::from (plugin).getProcessor().getActiveEditor());
+        ASSERT_NE (editor, nullptr);
+        const auto pluginWindow = windowOf (*editor);
+        ASSERT_NE (pluginWindow, 0ul);
+        ASSERT_TRUE (hostWindow.waitViewable (pluginWindow));
+        ASSERT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 520, 520)) << "the table's points are the view's";
+
+        for (const auto& click : faceclicks::clicks)
+        {
+            SCOPED_TRACE (click.what);
+
+            if (click.hostFocusFirst)
+            {
+                hostWindow.takeFocus();
+                pump (50);
+            }
+
+            host.markDirtyCount = 0;
+            bool badgeFocusedWhilePressed = false;
+
+            faceclicks::perform (hostWindow, click, pump, [&]
+            {
+                badgeFocusedWhilePressed = editor->logoBadge.hasKeyboardFocus (false);
+            });
+
+            faceclicks::expectKeys (hostWindow, click, pluginWindow);
+            const auto* focused = juce::Component::getCurrentlyFocusedComponent();
+
+            switch (click.keys)
+            {
+                case faceclicks::Keys::stayWithHost:
+                    EXPECT_EQ (focused, nullptr) << "a part that wants no keys gave the keyboard focus to "
+                                                 << (focused != nullptr ? focused->getTitle() : juce::String());
+                    break;
+
+                case faceclicks::Keys::goToThePlugIn:
+                    // The badge takes the keys as a button does, and the
+                    // panel it opens takes them from it.
+                    EXPECT_TRUE (badgeFocusedWhilePressed);
+                    ASSERT_NE (editor->aboutPanel, nullptr);
+                    EXPECT_TRUE (editor->aboutPanel->isVisible());
+                    EXPECT_TRUE (editor->aboutPanel->hasKeyboardFocus (true));
+                    break;
+
+                case faceclicks::Keys::comeBackToHost:
+                    ASSERT_NE (editor->aboutPanel, nullptr);
+                    EXPECT_FALSE (editor->aboutPanel->isVisible());
+                    break;
+            }
+
+            // A drag on Tear is an edit: the host hears of it at once.
+            if (click.press.y != click.release.y)
+            {
+                EXPECT_GE (host.markDirtyCount, 1) << "the host's state was not marked dirty";
+            }
+        }
+
+        EXPECT_EQ (host.markDirtyOffMainThread, 0);
+
+        gui->destroy (plugin);
+        pump (100);
+        plugin->deactivate (plugin);
+        plugin->destroy (plugin);
+
+        // The framework's connection is this process's here: a round trip on
+        // it covers every request of the teardown.
+        auto* display = x11test::frameworkDisplay();
+        ASSERT_NE (display, nullptr);
+        EXPECT_GE (xErrors.roundTrip (display), x11test::XErrorCount::lastRequestSent (display));
+    }
+
+    EXPECT_EQ (xErrors.errors(), 0) << xErrors.describe();
+    if (xErrors.frameworkAtomErrors() > 0)
+        std::cout << xErrors.describe();
+}
+
+namespace juce
+{
+    // JUCE's own step of the Linux message loop.
+    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+// The standalone program's window is a top-level window of its own: there a
+// click still takes the X input focus from whichever window had it, as it
+// always did.
+TEST (ClapEditor, AClickOnTheFaceInATopLevelWindowStillFocusesIt)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs an X server (the ClapEditorUnderXvfb entry runs it)";
+
+    const x11test::XErrorCount xErrors;
+
+    {
+        const juce::ScopedJuceInitialiser_GUI juce;
+        const auto pump = [] (int milliseconds)
+        {
+            const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+
+            while (juce::Time::getMillisecondCounter() < end)
+                if (! juce::dispatchNextMessageOnSystemQueue (true))
+                    juce::Thread::sleep (2);
+        };
+
+        // Another client's window holds the focus first.
+        x11test::FocusHost other (100, 100);
+        ASSERT_TRUE (other.isOpen()) << "an X server with the XTEST extension";
+
+        std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+
+        // Beside the other window, on the 1280-wide screen.
+        editor->setTopLeftPosition (600, 0);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        pump (300);
+
+        const auto window = windowOf (*editor);
+        ASSERT_NE (window, 0ul);
+        ASSERT_TRUE (other.waitViewable (window));
+        other.takeFocus();
+        pump (50);
+        ASSERT_EQ (other.focused(), other.focusWindow());
+
+        // (200, 150) on the face, away from every control; the points are
+        // the other window's, which is at the screen's top left.
+        const faceclicks::Click onTheFace { "a click on the face", { 800, 150 }, { 800, 150 },
+                                            faceclicks::Keys::goToThePlugIn, true };
+        faceclicks::perform (other, onTheFace, pump);
+        EXPECT_TRUE (other.focusIsIn (window)) << "the top-level window did not take the X focus";
+
+        // As a wrapper closes its editor: the processor forgets it first.
+        processor->editorBeingDeleted (editor.get());
+        editor.reset();
+        pump (100);
+
+        auto* display = x11test::frameworkDisplay();
+        ASSERT_NE (display, nullptr);
+        EXPECT_GE (xErrors.roundTrip (display), x11test::XErrorCount::lastRequestSent (display));
+    }
+
+    EXPECT_EQ (xErrors.errors(), 0) << xErrors.describe();
+    if (xErrors.frameworkAtomErrors() > 0)
+        std::cout << xErrors.describe();
+}

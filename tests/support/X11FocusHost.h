@@ -1,0 +1,68 @@
+#pragma once
+
+// A host's window as GTK 2 hosts make theirs (Ardour's among them): a
+// top-level window that keeps the X input focus on a small focus window of
+// its own inside it, so that keys reach the host wherever the pointer is, and
+// an area inside it where the plug-in's window goes. The user's pointer and
+// keys come through the XTEST extension, as real input: the server decides
+// which window they reach. Kept apart from the tests so Xlib's macros never
+// meet JUCE or GoogleTest.
+namespace x11test
+{
+    class FocusHost
+    {
+    public:
+        // At the top left of the screen on $DISPLAY (where a window manager
+        // lets it be): the area is width x height at the top-level's top
+        // left. Fails quietly: check isOpen().
+        FocusHost (int width, int height);
+        ~FocusHost();
+
+        FocusHost (const FocusHost&) = delete;
+        FocusHost& operator= (const FocusHost&) = delete;
+
+        // Open, with the XTEST extension on the server.
+        bool isOpen() const { return display != nullptr && hasXTest; }
+
+        unsigned long area() const { return areaWindow; }
+        unsigned long focusWindow() const { return focus; }
+
+        // Puts the X input focus on the focus window, as the host does when
+        // its window becomes active, and waits for the server.
+        void takeFocus();
+
+        // The window that holds the X input focus (0 for none, 1 for
+        // PointerRoot), and whether it is the given window or lies inside it.
+        unsigned long focused() const;
+        bool focusIsIn (unsigned long window) const;
+
+        // Real pointer input: the pointer to a point in the host's area
+        // (wherever a window manager put the window), the left button down
+        // or up. Each waits for the server to take it; what the plug-in makes
+        // of it needs its message loop run afterwards.
+        void movePointer (int x, int y);
+        void leftButton (bool down);
+
+        // Presses and releases a key (the letter x, which nothing uses) as
+        // the user would, and tells whether the host's focus window heard
+        // the press; key events it heard before are dropped first.
+        bool keyReachesHost();
+
+        // Under a window manager: answers its requests to take the focus
+        // (WM_TAKE_FOCUS, sent when the user clicks into the host's window)
+        // as GTK 2 does, by putting it on the focus window. Call it between
+        // steps of the message loop; without a window manager it finds
+        // nothing to do.
+        void answerWindowManager();
+
+        // Waits until the given window (the plug-in's, say) is viewable, for
+        // up to about five seconds (a window manager maps the host's window
+        // in its own time); false if it never is.
+        bool waitViewable (unsigned long window);
+
+    private:
+        void* display = nullptr;
+        bool hasXTest = false;
+        unsigned long topLevel = 0, focus = 0, areaWindow = 0;
+    };
+}

@@ -1,0 +1,100 @@
+// Clicks on the face editor of the built Brak.vst3, hosted through the
+// framework's VST3 hosting in a host's window that keeps the X input focus
+// on a focus window of its own, with real pointer and key input: the host's
+// keys stay the host's unless a part of the editor that is used with the keys
+// is clicked, and come back when it closes. The plug-in's components are in
+// its module, out of reach: only what the X server says is asked. Needs an X
+// server: registered under Xvfb only.
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+#include "Vst3TestSupport.h"
+
+#include <FaceClicks.h>
+#include <FrameworkDisplay.h>
+#include <X11ErrorCount.h>
+#include <X11FocusHost.h>
+#include <X11WindowManagerAtoms.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+
+using namespace vst3test;
+
+TEST (Vst3FaceClicks, ClicksOnTheFaceLeaveTheHostsKeysAlone)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs an X server (the Vst3FaceClicksUnderXvfb entry runs it)";
+
+    const x11test::XErrorCount xErrors;
+    const x11test::WindowManagerAtoms atoms;
+    ASSERT_TRUE (atoms.isMade());
+
+    {
+        const juce::ScopedJuceInitialiser_GUI juce;
+        x11test::FocusHost hostWindow (520, 520);
+        ASSERT_TRUE (hostWindow.isOpen()) << "an X server with the XTEST extension";
+
+        juce::VST3PluginFormat format;
+        juce::OwnedArray<juce::PluginDescription> found;
+        format.findAllTypesForFile (found, BRAK_VST3_BUNDLE);
+        ASSERT_EQ (found.size(), 1);
+
+        juce::String error;
+        auto instance = format.createInstanceFromDescription (*found[0], sampleRate, blockSize, error);
+        ASSERT_NE (instance, nullptr) << error;
+        instance->prepareToPlay (sampleRate, blockSize);
+
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        ASSERT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 520, 520)) << "the table's points are the view's";
+
+        // The host's side of the plug-in's view goes into the host's area,
+        // and the plug-in's own window into that.
+        editor->addToDesktop (0, (void*) (juce::pointer_sized_uint) hostWindow.area());
+        editor->setVisible (true);
+
+        const auto pumpAndAnswer = [&] (int milliseconds)
+        {
+            pump (milliseconds);
+            hostWindow.answerWindowManager();
+        };
+
+        pumpAndAnswer (500);
+
+        for (const auto& click : faceclicks::clicks)
+        {
+            SCOPED_TRACE (click.what);
+
+            if (click.hostFocusFirst)
+            {
+                hostWindow.takeFocus();
+                pumpAndAnswer (50);
+            }
+
+            faceclicks::perform (hostWindow, click, pumpAndAnswer);
+
+            // Everything in the host's area is the plug-in's view.
+            faceclicks::expectKeys (hostWindow, click, hostWindow.area());
+        }
+
+        editor.reset();
+        pump (100);
+        instance->releaseResources();
+        instance.reset();
+        pump (50);
+
+        // The host side's windows are on this process's framework connection;
+        // the plug-in's own connection is inside its module, out of reach.
+        auto* display = x11test::frameworkDisplay();
+        ASSERT_NE (display, nullptr);
+        EXPECT_GE (xErrors.roundTrip (display), x11test::XErrorCount::lastRequestSent (display));
+    }
+
+    EXPECT_EQ (xErrors.errors(), 0) << xErrors.describe();
+    if (xErrors.frameworkAtomErrors() > 0)
+        std::cout << xErrors.describe();
+}
