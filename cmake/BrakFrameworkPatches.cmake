@@ -150,13 +150,12 @@ function(brak_patch_framework_module module)
         file(REMOVE "${stamp_file}" "${copy_hashes_file}")
         file(REMOVE_RECURSE "${copy}")
         file(MAKE_DIRECTORY "${copy_root}")
+        # The copy keeps the installed files' times, and must: the module's
+        # headers are reached both in the copy and in the installed module,
+        # and the compiler takes two such files as one under #pragma once
+        # only when their times and contents agree. The patched files get
+        # the time of patching, so whatever compiles them is rebuilt.
         file(COPY "${original}" DESTINATION "${copy_root}")
-
-        # The copy keeps the installed files' times, which may be older
-        # than what was compiled from the last copy: every file is given the
-        # time of this copy, so that whatever compiles from it is rebuilt.
-        file(GLOB_RECURSE copied "${copy}/*")
-        file(TOUCH_NOCREATE ${copied})
 
         foreach(patch_file IN LISTS ARG_PATCHES)
             # A dry run first, so that a patch that fits only in part
