@@ -171,10 +171,13 @@ namespace x11test
 
     // Free means no server there now: the files of one that was killed
     // (a socket nobody answers on, a lock naming a process that is gone) do
-    // not hold the number, and Xvfb replaces them when it starts.
+    // not hold the number, and Xvfb replaces them when it starts. Looked for
+    // from the top of the range, while servers started without a number
+    // take the lowest free one: a number a test keeps for a server it starts
+    // later is not the next one that another test process's server takes.
     int OwnXServer::freeDisplayNumber()
     {
-        for (int number = firstNumber; number < endNumber; ++number)
+        for (int number = endNumber - 1; number >= firstNumber; --number)
             if (isFree (number))
                 return number;
 

@@ -20,7 +20,8 @@ namespace x11test
 
         // A display number in that range with no server on it now: none
         // answers on its socket, and its lock file, if any, names no live
-        // process (a killed server leaves both files behind).
+        // process (a killed server leaves both files behind). The highest
+        // such, away from the ones the constructor above takes.
         static int freeDisplayNumber();
 
         // Ends the server as it is asked to end (SIGTERM), so that it removes
