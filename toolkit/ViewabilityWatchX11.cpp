@@ -240,6 +240,24 @@ private:
         return seams.beforeRequest (request, window);
     }
 
+    // A request with a reply, sent and waited for by `send`, or the error a
+    // test gives in its place: the reply, or nothing and the error's code.
+    template <typename Reply, typename Send>
+    XcbOwned<Reply> ask (Request request, xcb_window_t window, uint8_t& errorCode, Send&& send)
+    {
+        if (const int fake = before (request, window))
+        {
+            errorCode = (uint8_t) fake;
+            return {};
+        }
+
+        xcb_generic_error_t* error = nullptr;
+        XcbOwned<Reply> reply (send (&error));
+        errorCode = error != nullptr ? error->error_code : 0;
+        std::free (error);
+        return reply;
+    }
+
     // Listens to the window and every window above it, then asks once
     // whether the window is viewable (mapped, with every window above it
     // mapped). Listening comes first, so that no change after the answer
@@ -271,19 +289,10 @@ private:
             }
 
             uint8_t errorCode = 0;
-            XcbOwned<xcb_query_tree_reply_t> tree;
-
-            if (const int fake = before (Request::queryTree, w))
+            const auto tree = ask<xcb_query_tree_reply_t> (Request::queryTree, w, errorCode, [&] (xcb_generic_error_t** error)
             {
-                errorCode = (uint8_t) fake;
-            }
-            else
-            {
-                xcb_generic_error_t* error = nullptr;
-                tree.reset (xcb->queryTreeReply (connection, xcb->queryTree (connection, w), &error));
-                errorCode = error != nullptr ? error->error_code : 0;
-                std::free (error);
-            }
+                return xcb->queryTreeReply (connection, xcb->queryTree (connection, w), error);
+            });
 
             if (tree == nullptr)
             {
@@ -335,19 +344,11 @@ private:
         }
 
         uint8_t errorCode = 0;
-        XcbOwned<xcb_get_window_attributes_reply_t> attributes;
-
-        if (const int fake = before (Request::getAttributes, watched))
+        const auto attributes = ask<xcb_get_window_attributes_reply_t> (Request::getAttributes, watched, errorCode,
+                                                                        [&] (xcb_generic_error_t** error)
         {
-            errorCode = (uint8_t) fake;
-        }
-        else
-        {
-            xcb_generic_error_t* error = nullptr;
-            attributes.reset (xcb->getWindowAttributesReply (connection, xcb->getWindowAttributes (connection, watched), &error));
-            errorCode = error != nullptr ? error->error_code : 0;
-            std::free (error);
-        }
+            return xcb->getWindowAttributesReply (connection, xcb->getWindowAttributes (connection, watched), error);
+        });
 
         if (checkConnection())
             return;

@@ -70,10 +70,6 @@ namespace
                     slot.host.pump (slot.instance->plugin, 5);
     }
 
-    // A second of looks gives about 45 changes while the face moves; well
-    // over this many in every second.
-    constexpr int movingChangesPerSecond = 10;
-
     void theOtherFaceGoesOnMoving (bool descriptors)
     {
         if (std::getenv ("DISPLAY") == nullptr)
@@ -99,7 +95,7 @@ namespace
             pump (300);
 
             for (int i = 0; i < 2; ++i)
-                EXPECT_GE (look.changesOver (slots[i].window->window(), 1000, pump), movingChangesPerSecond)
+                EXPECT_GE (look.changesOver (slots[i].window->window(), 1000, pump), x11test::WindowLook::movingChangesPerSecond)
                     << "face " << i << " before anything was removed";
 
             if (descriptors)
@@ -114,7 +110,7 @@ namespace
                 EXPECT_FALSE (slots[1].host.fds.empty()) << "the descriptors are handed on to the instance left";
 
             for (int second = 1; second <= 3; ++second)
-                EXPECT_GE (look.changesOver (slots[1].window->window(), 1000, pump), movingChangesPerSecond)
+                EXPECT_GE (look.changesOver (slots[1].window->window(), 1000, pump), x11test::WindowLook::movingChangesPerSecond)
                     << "the face left open, in second " << second << " after the other went";
 
             // The last editor, then the last instance: the framework shuts

@@ -114,7 +114,7 @@ namespace
     {
         const auto teardownEnded = lastFrameworkRequest();
         EXPECT_GT (teardownEnded, teardownBegan) << "the teardown sent requests on the framework's connection";
-        EXPECT_GE (xErrors.roundTrip (x11test::frameworkDisplay()), teardownEnded);
+        xErrors.roundTrip (x11test::frameworkDisplay());
         EXPECT_EQ (xErrors.errors(), 0) << xErrors.describe();
         if (xErrors.frameworkAtomErrors() > 0)
             std::cout << xErrors.describe();

@@ -3,20 +3,24 @@
 // frames, found by walking up the window tree. Their owners destroy them when
 // they please, and a request naming one that is gone is answered with an
 // error. None may reach Xlib's error handler: in a plug-in it is the host's,
-// and GTK's aborts on it as Xlib's own exits. A window gone on the way answers
-// as if it had not been found. These cases need an X server; they run in
-// their own Xvfb entry.
+// and Xlib's default handler ends the process, as GTK 2's does. A window gone
+// on the way answers as if it had not been found. These cases need an X
+// server; they run in their own Xvfb entry.
 #include "EditorTestSupport.h"
 #include "FrameworkWindows.h"
 
 #include <FrameworkDisplay.h>
+#include <X11DragSource.h>
 #include <X11ErrorCount.h>
 #include <X11FocusChurn.h>
 #include <X11Parent.h>
+#include <X11PropertyWindow.h>
 #include <X11WindowChain.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
+#include <vector>
 
 using namespace editortest;
 
@@ -180,4 +184,159 @@ TEST_F (ForeignWindows, RestackingAWindowWhoseHostWindowsAreGoneCausesNoTreeOrRe
     a.removeFromDesktop();
     b.removeFromDesktop();
     xErrors.roundTrip (x11test::frameworkDisplay());
+}
+
+TEST_F (ForeignWindows, APropertyReadsAsXlibReadsItAndAWindowGoneReadsAsNoPropertyWithoutAnXError)
+{
+    // The framework reads other clients' properties (a drag source's type
+    // list, the window manager's frame extents and states, the settings
+    // manager's settings) and hands the data on as Xlib lays it out: format
+    // 16 as shorts, format 32 as longs, sign-extended, a zero byte after it.
+    // Each row sets a property on another client's window and reads it both
+    // ways, Xlib's own read first.
+    struct Case
+    {
+        const char* name;
+        const char* type;           // of the property set; nullptr for none
+        int format;
+        std::vector<long> items;
+        const char* requestedType;  // nullptr for any type
+        long offset, length;        // in 32-bit units
+        bool destroyed;             // the window is gone before the reads
+    };
+
+    const Case cases[] = {
+        { "format 8",                           "STRING",   8,  { 'f', 'a', 'c', 'e' },         nullptr,    0, 100, false },
+        { "format 16",                          "INTEGER",  16, { 1, -2, 0x7fff, 300, 5 },      nullptr,    0, 100, false },
+        // A negative item is sign-extended into its long, as Xlib does.
+        { "format 32 with a negative item",     "CARDINAL", 32, { 7, -5, 0x7fffffff, -0x7fffffff - 1 }, "CARDINAL", 0, 100, false },
+        // Items 1 and 2 of 4: the last one is 4 bytes after.
+        { "part of a format 32 property",       "CARDINAL", 32, { 10, 20, 30, 40 },             nullptr,    1, 2,   false },
+        // Another type than asked: its type and format, no items, and a
+        // block of the zero byte alone.
+        { "a type other than asked",            "CARDINAL", 32, { 10, 20, 30, 40 },             "STRING",   0, 100, false },
+        { "no such property",                   nullptr,    0,  {},                             nullptr,    0, 100, false },
+        { "a window gone",                      "CARDINAL", 32, { 1, 2 },                       nullptr,    0, 100, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        x11test::PropertyWindow other;
+        ASSERT_TRUE (other.isOpen());
+        const auto property = other.atom ("BRAK_TEST_PROPERTY");
+        const auto requested = c.requestedType != nullptr ? other.atom (c.requestedType) : 0;
+
+        if (c.type != nullptr)
+            other.set ("BRAK_TEST_PROPERTY", c.type, c.format, c.items);
+
+        if (c.destroyed)
+            other.destroy();
+
+        // Xlib's read of a window that is gone is an error of the test's own
+        // making, on its own connection: counted before the framework's.
+        const auto xlib = other.read (property, c.offset, c.length, requested);
+        const auto errorsBefore = xErrors.errors();
+
+        const auto framework = FrameworkWindows::readProperty (other.window(), property, c.offset, c.length, requested);
+        xErrors.roundTrip (x11test::frameworkDisplay());
+
+        EXPECT_EQ (framework.succeeded, xlib.succeeded);
+        EXPECT_EQ (framework.type, xlib.type);
+        EXPECT_EQ (framework.format, xlib.format);
+        EXPECT_EQ (framework.items, xlib.items);
+        EXPECT_EQ (framework.bytesAfter, xlib.bytesAfter);
+        EXPECT_EQ (framework.hasData, xlib.hasData);
+        EXPECT_EQ (framework.data, xlib.data);
+        EXPECT_EQ (xErrors.errors(), errorsBefore) << xErrors.describe();
+    }
+
+    // The rows' own values, worked by hand: format 32 items as longs, the
+    // negative one sign-extended; part of a property; a type mismatch.
+    x11test::PropertyWindow other;
+    ASSERT_TRUE (other.isOpen());
+    const auto property = other.atom ("BRAK_TEST_PROPERTY");
+    other.set ("BRAK_TEST_PROPERTY", "CARDINAL", 32, { 7, -5 });
+    const auto longs = FrameworkWindows::readProperty (other.window(), property, 0, 100, 0);
+    ASSERT_EQ (longs.items, 2u);
+    ASSERT_EQ (longs.data.size(), 2 * sizeof (long) + 1);
+    long second = 0;
+    std::memcpy (&second, longs.data.data() + sizeof (long), sizeof (long));
+    EXPECT_EQ (second, -5);
+    EXPECT_EQ (longs.data.back(), 0);
+
+    other.set ("BRAK_TEST_PROPERTY", "CARDINAL", 32, { 10, 20, 30, 40 });
+    const auto part = FrameworkWindows::readProperty (other.window(), property, 1, 2, 0);
+    EXPECT_EQ (part.items, 2u);
+    EXPECT_EQ (part.bytesAfter, 4u);
+    // (What a type mismatch gives as bytes after is the server's: the
+    // protocol says the property's length in bytes, Xorg gives its items.
+    // The table holds it against Xlib's.)
+    const auto mismatch = FrameworkWindows::readProperty (other.window(), property, 0, 100, other.atom ("STRING"));
+    EXPECT_EQ (mismatch.items, 0u);
+    EXPECT_EQ (mismatch.format, 32);
+    EXPECT_EQ (mismatch.data, std::vector<unsigned char> { 0 });
+}
+
+TEST_F (ForeignWindows, AnEditorWhoseHostWindowIsGoneIsMadeUnseenInOneHolderWindowWithoutAnXError)
+{
+    // The host made its window and destroyed it before the editor's window
+    // was made in it (the host's connection is closed, its window with it).
+    unsigned long goneHostWindow = 0;
+    {
+        const x11test::X11Parent host (520, 520);
+        ASSERT_TRUE (host.isOpen());
+        goneHostWindow = host.window();
+    }
+
+    // Two such editors: each is made, never shows, and both are in the same
+    // window of the framework's own, on the root window.
+    BrakProcessor processorA, processorB;
+    BrakEditor editorA { processorA }, editorB { processorB };
+
+    for (auto* editor : { &editorA, &editorB })
+    {
+        editor->animator.stopTimer();
+        editor->addToDesktop (0, (void*) (juce::pointer_sized_int) goneHostWindow);
+        editor->setVisible (true);
+    }
+
+    pumpMessages (200);
+    const auto windowA = windowOf (editorA), windowB = windowOf (editorB);
+    ASSERT_NE (windowA, 0u);
+    ASSERT_NE (windowB, 0u);
+
+    const auto holder = FrameworkWindows::parentOf (windowA);
+    EXPECT_NE (holder, 0u);
+    EXPECT_NE (holder, goneHostWindow);
+    EXPECT_EQ (FrameworkWindows::parentOf (windowB), holder) << "one holder window per connection";
+    EXPECT_EQ (FrameworkWindows::parentOf (holder), FrameworkWindows::root());
+    EXPECT_FALSE (FrameworkWindows::isViewable (windowA));
+    EXPECT_FALSE (FrameworkWindows::isViewable (windowB));
+
+    editorA.removeFromDesktop();
+    editorB.removeFromDesktop();
+    xErrors.roundTrip (x11test::frameworkDisplay());
+    EXPECT_EQ (xErrors.errors(), 0) << xErrors.describe();
+}
+
+TEST_F (ForeignWindows, ADragWhoseSourceWindowIsGoneBeforeTheEditorAnswersCausesNoXError)
+{
+    // Another application drags a file over the editor and closes its window
+    // before the framework has read the messages: the framework reads the
+    // source's type list and answers each message with an XdndStatus to the
+    // source's window, which is gone.
+    EditorInHostWindow shown;
+    ASSERT_TRUE (shown.isShown());
+    const auto editorWindow = windowOf (shown.editor);
+
+    for (int drag = 0; drag < 3; ++drag)
+    {
+        ASSERT_TRUE (x11test::dragFromAWindowThatGoes (editorWindow, 100 + drag, 100));
+        pumpMessages (100);
+    }
+
+    xErrors.roundTrip (x11test::frameworkDisplay());
+    EXPECT_EQ (xErrors.errors(), 0) << xErrors.describe();
 }

@@ -98,14 +98,10 @@ namespace x11test
         }
     }
 
-    unsigned long XErrorCount::roundTrip (void* display) const
+    void XErrorCount::roundTrip (void* display) const
     {
-        if (display == nullptr)
-            return 0;
-
-        auto* d = static_cast<Display*> (display);
-        XSync (d, False);
-        return LastKnownRequestProcessed (d);
+        if (display != nullptr)
+            XSync (static_cast<Display*> (display), False);
     }
 
     unsigned long XErrorCount::lastRequestSent (void* display)

@@ -27,10 +27,9 @@ namespace x11test
         // sent (closing a window, say) reach the handler only after a round
         // trip on the framework's own connection. Makes one (XSync) on the
         // Display given as void*, so that the tests, which include JUCE,
-        // never include Xlib, and returns the number of the last request
-        // the server has answered for since: every request up to it has had
-        // its error, if any, counted. 0 for no display.
-        unsigned long roundTrip (void* display) const;
+        // never include Xlib: every request sent on it before has had its
+        // error, if any, counted when it returns. Nothing for no display.
+        void roundTrip (void* display) const;
 
         // The number of the last request sent on that Display, 0 for none:
         // taken before and after a teardown, it tells which requests the

@@ -35,6 +35,11 @@ namespace x11test
         // none.
         int changesOver (unsigned long window, int milliseconds, const std::function<void (int)>& pump);
 
+        // Well under the 45 or so changes a second of a moving face, and
+        // well over the none of a frozen one: a face that moves shows at
+        // least this many in every second.
+        static constexpr int movingChangesPerSecond = 10;
+
     private:
         void* display = nullptr;
     };

@@ -53,10 +53,6 @@ namespace
             pump (50);
         }
     };
-
-    // A second of looks gives about 45; a face that moves shows well over
-    // this many changes in every second.
-    constexpr int movingChangesPerSecond = 10;
 }
 
 TEST (Vst3TwoEditors, WhenOneBrakGoesTheOtherFaceGoesOnMoving)
@@ -109,7 +105,7 @@ TEST (Vst3TwoEditors, WhenOneBrakGoesTheOtherFaceGoesOnMoving)
         pump (300);
 
         for (int i = 0; i < 2; ++i)
-            EXPECT_GE (look.changesOver (slots[(size_t) i].window(), 1000, pump), movingChangesPerSecond)
+            EXPECT_GE (look.changesOver (slots[(size_t) i].window(), 1000, pump), x11test::WindowLook::movingChangesPerSecond)
                 << "face " << i << " before anything was removed";
 
         auto& gone = slots[(size_t) removal.gone];
@@ -120,7 +116,7 @@ TEST (Vst3TwoEditors, WhenOneBrakGoesTheOtherFaceGoesOnMoving)
             gone.removeInstance();
 
         for (int second = 1; second <= 3; ++second)
-            EXPECT_GE (look.changesOver (staying.window(), 1000, pump), movingChangesPerSecond)
+            EXPECT_GE (look.changesOver (staying.window(), 1000, pump), x11test::WindowLook::movingChangesPerSecond)
                 << "the face left open, in second " << second << " after the other went";
 
         // The rest goes as a session closes: editors, then instances. The
@@ -140,7 +136,7 @@ TEST (Vst3TwoEditors, WhenOneBrakGoesTheOtherFaceGoesOnMoving)
     // plug-ins' own connection is inside their module, out of reach.
     auto* display = x11test::frameworkDisplay();
     ASSERT_NE (display, nullptr);
-    EXPECT_GE (xErrors.roundTrip (display), x11test::XErrorCount::lastRequestSent (display));
+    xErrors.roundTrip (display);
 
     EXPECT_EQ (xErrors.errors(), 0) << xErrors.describe();
     if (xErrors.frameworkAtomErrors() > 0)

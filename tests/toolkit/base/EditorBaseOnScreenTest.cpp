@@ -95,7 +95,7 @@ namespace
             editor.reset();
             const auto teardownEnded = x11test::XErrorCount::lastRequestSent (display);
             EXPECT_GT (teardownEnded, teardownBegan) << "closing the editor sent requests";
-            EXPECT_GE (xErrors.roundTrip (display), teardownEnded);
+            xErrors.roundTrip (display);
             EXPECT_EQ (xErrors.errors(), 0) << xErrors.describe();
         }
 
