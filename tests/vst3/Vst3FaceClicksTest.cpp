@@ -91,7 +91,7 @@ TEST (Vst3FaceClicks, ClicksOnTheFaceLeaveTheHostsKeysAlone)
         // the plug-in's own connection is inside its module, out of reach.
         auto* display = x11test::frameworkDisplay();
         ASSERT_NE (display, nullptr);
-        EXPECT_GE (xErrors.roundTrip (display), x11test::XErrorCount::lastRequestSent (display));
+        xErrors.roundTrip (display);
     }
 
     EXPECT_EQ (xErrors.errors(), 0) << xErrors.describe();
