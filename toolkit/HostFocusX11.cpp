@@ -9,8 +9,8 @@
 // the request follows every request the framework has made before it: Xlib
 // hands its buffered requests to the server before XCB writes.
 //
-// libX11-xcb and libxcb are reached through dlopen, as the framework's own
-// checked requests reach them, so the plug-in gains no link dependency.
+// libX11-xcb and libxcb are reached through dlopen (XcbLibrary), as the
+// framework's own checked requests reach them.
 #include "HostFocus.h"
 
 #if defined(__linux__)
@@ -19,78 +19,13 @@
  #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
  #include <juce_gui_basics/juce_gui_basics.h>
 
- #include <xcb/xcb.h>
- #include <dlfcn.h>
-
- #include <cstdlib>
- #include <memory>
- #include <type_traits>
+ #include "XcbLibrary.h"
 
 namespace qw
 {
 
 namespace
 {
-    /** The few XCB calls made here, from the process's libraries. */
-    struct Xcb
-    {
-        xcb_connection_t* (*getXCBConnection) (::Display*) = nullptr;
-        decltype (&xcb_connection_has_error) connectionHasError = nullptr;
-        decltype (&xcb_request_check) requestCheck = nullptr;
-        decltype (&xcb_get_input_focus) getInputFocus = nullptr;
-        decltype (&xcb_get_input_focus_reply) getInputFocusReply = nullptr;
-        decltype (&xcb_query_tree) queryTree = nullptr;
-        decltype (&xcb_query_tree_reply) queryTreeReply = nullptr;
-        decltype (&xcb_set_input_focus_checked) setInputFocusChecked = nullptr;
-
-        bool loaded() const
-        {
-            return getXCBConnection != nullptr && connectionHasError != nullptr && requestCheck != nullptr
-                && getInputFocus != nullptr && getInputFocusReply != nullptr && queryTree != nullptr
-                && queryTreeReply != nullptr && setInputFocusChecked != nullptr;
-        }
-
-        /** Loaded once per process and never unloaded. */
-        static const Xcb* get()
-        {
-            static const Xcb xcb = []
-            {
-                Xcb x;
-                void* xlibXcb = dlopen ("libX11-xcb.so.1", RTLD_LAZY | RTLD_LOCAL);
-                void* libXcb = dlopen ("libxcb.so.1", RTLD_LAZY | RTLD_LOCAL);
-
-                if (xlibXcb == nullptr || libXcb == nullptr)
-                    return x;
-
-                const auto find = [] (void* library, auto& fn, const char* name)
-                {
-                    fn = reinterpret_cast<std::remove_reference_t<decltype (fn)>> (dlsym (library, name));
-                };
-
-                find (xlibXcb, x.getXCBConnection, "XGetXCBConnection");
-                find (libXcb, x.connectionHasError, "xcb_connection_has_error");
-                find (libXcb, x.requestCheck, "xcb_request_check");
-                find (libXcb, x.getInputFocus, "xcb_get_input_focus");
-                find (libXcb, x.getInputFocusReply, "xcb_get_input_focus_reply");
-                find (libXcb, x.queryTree, "xcb_query_tree");
-                find (libXcb, x.queryTreeReply, "xcb_query_tree_reply");
-                find (libXcb, x.setInputFocusChecked, "xcb_set_input_focus_checked");
-                return x;
-            }();
-
-            return xcb.loaded() ? &xcb : nullptr;
-        }
-    };
-
-    /** Replies and errors are XCB's to allocate and ours to free. */
-    struct FreeXcb
-    {
-        void operator() (void* p) const { std::free (p); }
-    };
-
-    template <typename T>
-    using XcbOwned = std::unique_ptr<T, FreeXcb>;
-
     /** The framework's connection as XCB sees it, and the component's window
         on it; the connection is null where nothing can be asked. Holds the
         framework's display lock for as long as it lives. */
@@ -100,9 +35,9 @@ namespace
         {
             auto* peer = component.getPeer();
             auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-            xcb = Xcb::get();
+            xcb = XcbLibrary::get();
 
-            if (peer == nullptr || windowSystem == nullptr || xcb == nullptr)
+            if (peer == nullptr || windowSystem == nullptr || xcb == nullptr || xcb->getXCBConnection == nullptr)
                 return;
 
             if (auto* display = windowSystem->getDisplay())
@@ -148,7 +83,7 @@ namespace
         }
 
         const juce::XWindowSystemUtilities::ScopedXLock lock;
-        const Xcb* xcb = nullptr;
+        const XcbLibrary* xcb = nullptr;
         xcb_connection_t* connection = nullptr;
         xcb_window_t own = XCB_NONE;
     };

@@ -14,20 +14,15 @@
 // on this connection, and is dealt with here. Nothing here touches Xlib or its
 // handlers, which other threads of the host use.
 //
-// libxcb is reached through dlopen (every libX11 loads it already), so the
-// plug-in gains no link dependency.
+// libxcb is reached through dlopen (XcbLibrary).
 #include "ViewabilityWatch.h"
 
 #if defined(__linux__)
 
- #include <xcb/xcb.h>
- #include <dlfcn.h>
+ #include "XcbLibrary.h"
 
  #include <algorithm>
  #include <chrono>
- #include <cstdlib>
- #include <memory>
- #include <type_traits>
  #include <vector>
 
 namespace qw
@@ -35,69 +30,6 @@ namespace qw
 
 namespace
 {
-    /** The few XCB calls the watch makes, from the process's libxcb. */
-    struct Xcb
-    {
-        decltype (&xcb_connect) connect = nullptr;
-        decltype (&xcb_disconnect) disconnect = nullptr;
-        decltype (&xcb_connection_has_error) connectionHasError = nullptr;
-        decltype (&xcb_flush) flush = nullptr;
-        decltype (&xcb_poll_for_event) pollForEvent = nullptr;
-        decltype (&xcb_change_window_attributes) changeWindowAttributes = nullptr;
-        decltype (&xcb_query_tree) queryTree = nullptr;
-        decltype (&xcb_query_tree_reply) queryTreeReply = nullptr;
-        decltype (&xcb_get_window_attributes) getWindowAttributes = nullptr;
-        decltype (&xcb_get_window_attributes_reply) getWindowAttributesReply = nullptr;
-
-        bool loaded() const
-        {
-            return connect != nullptr && disconnect != nullptr && connectionHasError != nullptr && flush != nullptr
-                && pollForEvent != nullptr && changeWindowAttributes != nullptr && queryTree != nullptr
-                && queryTreeReply != nullptr && getWindowAttributes != nullptr && getWindowAttributesReply != nullptr;
-        }
-
-        /** Loaded once per process and never unloaded. */
-        static const Xcb* get()
-        {
-            static const Xcb xcb = []
-            {
-                Xcb x;
-
-                if (void* library = dlopen ("libxcb.so.1", RTLD_LAZY | RTLD_LOCAL))
-                {
-                    const auto find = [library] (auto& fn, const char* name)
-                    {
-                        fn = reinterpret_cast<std::remove_reference_t<decltype (fn)>> (dlsym (library, name));
-                    };
-
-                    find (x.connect, "xcb_connect");
-                    find (x.disconnect, "xcb_disconnect");
-                    find (x.connectionHasError, "xcb_connection_has_error");
-                    find (x.flush, "xcb_flush");
-                    find (x.pollForEvent, "xcb_poll_for_event");
-                    find (x.changeWindowAttributes, "xcb_change_window_attributes");
-                    find (x.queryTree, "xcb_query_tree");
-                    find (x.queryTreeReply, "xcb_query_tree_reply");
-                    find (x.getWindowAttributes, "xcb_get_window_attributes");
-                    find (x.getWindowAttributesReply, "xcb_get_window_attributes_reply");
-                }
-
-                return x;
-            }();
-
-            return xcb.loaded() ? &xcb : nullptr;
-        }
-    };
-
-    /** Replies, events and errors are XCB's to allocate and ours to free. */
-    struct FreeXcb
-    {
-        void operator() (void* p) const { std::free (p); }
-    };
-
-    template <typename T>
-    using XcbOwned = std::unique_ptr<T, FreeXcb>;
-
     bool contains (const std::vector<xcb_window_t>& windows, xcb_window_t w)
     {
         return std::find (windows.begin(), windows.end(), w) != windows.end();
@@ -376,7 +308,7 @@ private:
         return lost;
     }
 
-    const Xcb* xcb = Xcb::get();
+    const XcbLibrary* xcb = XcbLibrary::get();
     const TestSeams& seams;
     xcb_connection_t* connection = nullptr;
     bool lost = false;
