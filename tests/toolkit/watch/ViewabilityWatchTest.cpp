@@ -5,6 +5,7 @@
 #include <ViewabilityWatch.h>
 
 #include <OwnXServer.h>
+#include <ThreadWakeups.h>
 #include <X11ErrorCount.h>
 #include <X11Parent.h>
 
@@ -150,12 +151,15 @@ TEST_F (WindowWatch, AServerThatGoesAwayLeavesTheAnswerYesAndTheProcessRunning)
     server.kill();
 
     // The watch answers yes, at once and from then on, and asks nothing
-    // more: no I/O error handler (it would abort), no X error, no wait.
+    // more: no I/O error handler (it would abort), no X error, no wait (the
+    // thread never sleeps in a question, however busy the machine is).
+    ASSERT_GE (testsupport::callingThreadWakeups(), 0);
+
     for (int question = 0; question < 3; ++question)
     {
-        const auto start = std::chrono::steady_clock::now();
+        const auto wakeups = testsupport::callingThreadWakeups();
         EXPECT_TRUE (watch.isWindowViewable (id)) << question;
-        EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (1)) << question;
+        EXPECT_EQ (testsupport::callingThreadWakeups() - wakeups, 0) << question;
     }
 
     EXPECT_EQ (xErrors.errors(), 0) << xErrors.describe();
