@@ -61,10 +61,12 @@ namespace faceclicks
         { "Close on the about panel",          close,        close,        Keys::comeBackToHost, Before::asLeft },
         { "the badge, another client's window focused as the pointer came onto it",
                                                badge,        badge,        Keys::goToThePlugIn,  Before::anotherClientFirst },
-        { "Close after that",                  close,        close,        Keys::comeBackToHost, Before::asLeft },
+        { "Close, another client's window focused as the pointer came onto the badge",
+                                               close,        close,        Keys::comeBackToHost, Before::asLeft },
         { "the badge, the host's top-level focused itself",
                                                badge,        badge,        Keys::goToThePlugIn,  Before::hostTopLevelFocused },
-        { "Close after that",                  close,        close,        Keys::comeBackToHost, Before::asLeft },
+        { "Close, the host's top-level focused itself before the badge",
+                                               close,        close,        Keys::comeBackToHost, Before::asLeft },
     };
 
     // Puts the focus where the click wants it, then presses, moves and
