@@ -5,6 +5,13 @@ include(${PROJECT_SOURCE_DIR}/cmake/BrakSharedCode.cmake)
 # test that printed it.
 set(BRAK_TEST_FAIL_REGEX "JUCE Assertion failure")
 
+# How the tests start their Xvfb through xvfb-run: its own screen, and no
+# reset when the last client goes. Between two cases of one entry every client
+# may be gone for a moment (the framework shuts down with its last instance);
+# a server that resets then drops the connections made meanwhile (the next
+# case's XOpenDisplay fails with ECONNRESET), for longer on a busy machine.
+set(BRAK_XVFB_RUN_OPTIONS -a -s "-screen 0 1280x1024x24 -noreset")
+
 # Registers every GoogleTest case of a test executable with ctest; a caller
 # may set BRAK_GTEST_FILTER (a --gtest_filter pattern) to register only some.
 function(brak_register_gtest target)

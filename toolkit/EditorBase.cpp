@@ -1,4 +1,5 @@
 #include "EditorBase.h"
+#include "HostFocus.h"
 
 #include <algorithm>
 
@@ -35,9 +36,6 @@ EditorBase::EditorBase (juce::AudioProcessor& owner, const ArtSource& source, in
     // Hidden until resized finds a "logo" image to show.
     addChildComponent (logoBadge);
 
-    badgeApproach.owner = this;
-    logoBadge.addMouseListener (&badgeApproach, false);
-
     // The face wants no keys: a click on it gives the keyboard focus to
     // nothing (the framework would otherwise hand it to the first child that
     // wants it, the badge, and take the X input focus from the host).
@@ -56,14 +54,7 @@ EditorBase::~EditorBase()
     // No component may still refer to the look-and-feel when the member goes.
     // The members then go in reverse order: the kit before the cache
     // reference that keeps its store alive.
-    logoBadge.removeMouseListener (&badgeApproach);
     setLookAndFeel (nullptr);
-}
-
-void EditorBase::BadgeApproach::mouseEnter (const juce::MouseEvent&)
-{
-    if (owner != nullptr)
-        owner->hostFocus.remember (*owner);
 }
 
 void EditorBase::layoutContent (juce::Rectangle<int>)
@@ -180,14 +171,10 @@ void EditorBase::resized()
 
 void EditorBase::showAboutPanel()
 {
-    // Shown some other way than by a click on the badge, the panel notes
-    // here where the focus is before it takes it.
-    hostFocus.remember (*this);
-
     if (aboutPanel == nullptr)
     {
         aboutPanel = std::make_unique<AboutPanel>();
-        aboutPanel->onClose = [this] { hostFocus.giveBack (*this); };
+        aboutPanel->onClose = [this] { HostFocus::giveBack (*this); };
         addChildComponent (*aboutPanel);
     }
 

@@ -3,7 +3,6 @@
 #include "ArtKit.h"
 #include "ArtSource.h"
 #include "ArtStoreCache.h"
-#include "HostFocus.h"
 #include "LookAndFeel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -123,8 +122,8 @@ public:
 
     /** Lays the about panel over the whole editor, in front and with the
         keyboard focus; made on first use and kept. Closing it hands the X
-        input focus back to the window that held it before the badge or the
-        panel took it, when the editor's window still holds it. */
+        input focus back to the host (HostFocus), when the editor's window
+        still holds it. */
     void showAboutPanel();
 
     std::unique_ptr<AboutPanel> aboutPanel;
@@ -137,20 +136,6 @@ public:
 
 private:
     bool hasPanelArt() const;
-
-    /** Notes where the X input focus is as the pointer comes onto the badge:
-        a click on it takes the focus before the click's action runs. */
-    struct BadgeApproach : public juce::MouseListener
-    {
-        void mouseEnter (const juce::MouseEvent&) override;
-
-        EditorBase* owner = nullptr;
-    };
-
-    // Where the X input focus was before the badge or the about panel took
-    // it: the host's window, in a plug-in.
-    HostFocus hostFocus;
-    BadgeApproach badgeApproach;
 
     JUCE_DECLARE_NON_COPYABLE (EditorBase)
 };

@@ -8,40 +8,46 @@ namespace juce
 namespace qw
 {
 
-/** Where the X input focus was before a panel of the editor took it, so that
-    closing the panel can hand the keys back to the host.
+/** Hands the keys back to the host when a part of the editor that was used
+    with them (the about panel) closes.
 
-    A plug-in's window sits inside its host's window, and the host keeps the
-    X input focus on a window of its own, where its shortcuts work. A part of
-    the editor that the user opens to use with the keys (the about panel)
-    takes the focus into the plug-in's window; when it closes, nothing of the
-    editor wants keys any more, and the focus goes back where it was.
+    A plug-in's window sits inside its host's top-level window, and the host
+    keeps the X input focus on a window of its own there, where its shortcuts
+    work. The about panel takes the focus into the plug-in's window; when it
+    closes, nothing of the editor wants keys any more. Where the keys go is
+    chosen from the window tree as it is then, as a window manager chooses,
+    never from a window noted earlier (which may be another application's by
+    now, or the host's top-level itself):
+
+    - the top-level that holds the plug-in's window (the one a window manager
+      marks with WM_STATE; without one, the root window's child) is asked to
+      take the focus (WM_TAKE_FOCUS) when it speaks that protocol: its toolkit
+      puts the focus on its own focus window, as GTK 2 does;
+    - otherwise the focus goes to the first viewable window inside that
+      top-level, nearest it, that is neither the plug-in's window, nor inside it,
+      nor one of its ancestors (with the focus on an ancestor, X gives the keys
+      to the window under the pointer, which after a click on Close is the
+      plug-in's);
+    - where the top-level has no such window, to the top-level itself: the
+      keys then reach the host except while the pointer is over the plug-in.
+
+    Never another top-level's window. Nothing happens unless the X input focus
+    is in the plug-in's window when the panel closes: a Close without a click
+    (an accessibility press) must leave the focus wherever it is. The
+    plug-in's window being a top-level of its own (the standalone), it keeps
+    its focus.
 
     The requests go out on the framework's own X connection as checked XCB
-    requests, so a noted window that is gone by the time the focus goes back
-    answers with an error that ends here and never reaches the process's
-    Xlib error handler (in a plug-in, the host's). Without libX11-xcb nothing
-    is noted and nothing given back. Elsewhere than X11 both do nothing.
+    requests: the host's windows may be gone by then, and their errors end
+    here, never in the process's Xlib error handler (in a plug-in, the
+    host's). Without libX11-xcb nothing is done; elsewhere than X11 the
+    window system does it itself.
 
     Message thread only.
 */
-class HostFocus
+struct HostFocus
 {
-public:
-    /** Notes the window that holds the X input focus now, unless it is the
-        component's own window or one inside it (then an earlier note
-        stays). Nothing while the component has no window. */
-    void remember (const juce::Component& component);
-
-    /** When the component's window, or one inside it, holds the X input
-        focus, hands it to the noted window. Forgets the note either way. */
-    void giveBack (const juce::Component& component);
-
-    /** The noted window, 0 for none. */
-    unsigned long noted() const { return window; }
-
-private:
-    unsigned long window = 0;
+    static void giveBack (const juce::Component& component);
 };
 
 } // namespace qw

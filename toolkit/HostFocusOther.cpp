@@ -7,12 +7,7 @@
 namespace qw
 {
 
-void HostFocus::remember (const juce::Component&) {}
-
-void HostFocus::giveBack (const juce::Component&)
-{
-    window = 0;
-}
+void HostFocus::giveBack (const juce::Component&) {}
 
 } // namespace qw
 

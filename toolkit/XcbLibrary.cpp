@@ -38,6 +38,15 @@ const XcbLibrary* XcbLibrary::get()
             find (xcb, x.getInputFocus, "xcb_get_input_focus");
             find (xcb, x.getInputFocusReply, "xcb_get_input_focus_reply");
             find (xcb, x.setInputFocusChecked, "xcb_set_input_focus_checked");
+            find (xcb, x.queryTreeChildren, "xcb_query_tree_children");
+            find (xcb, x.queryTreeChildrenLength, "xcb_query_tree_children_length");
+            find (xcb, x.internAtom, "xcb_intern_atom");
+            find (xcb, x.internAtomReply, "xcb_intern_atom_reply");
+            find (xcb, x.getProperty, "xcb_get_property");
+            find (xcb, x.getPropertyReply, "xcb_get_property_reply");
+            find (xcb, x.getPropertyValue, "xcb_get_property_value");
+            find (xcb, x.getPropertyValueLength, "xcb_get_property_value_length");
+            find (xcb, x.sendEventChecked, "xcb_send_event_checked");
         }
 
         if (void* xlibXcb = dlopen ("libX11-xcb.so.1", RTLD_LAZY | RTLD_LOCAL))
@@ -52,7 +61,12 @@ const XcbLibrary* XcbLibrary::get()
                        && library.changeWindowAttributes != nullptr && library.queryTree != nullptr
                        && library.queryTreeReply != nullptr && library.getWindowAttributes != nullptr
                        && library.getWindowAttributesReply != nullptr && library.getInputFocus != nullptr
-                       && library.getInputFocusReply != nullptr && library.setInputFocusChecked != nullptr;
+                       && library.getInputFocusReply != nullptr && library.setInputFocusChecked != nullptr
+                       && library.queryTreeChildren != nullptr && library.queryTreeChildrenLength != nullptr
+                       && library.internAtom != nullptr && library.internAtomReply != nullptr
+                       && library.getProperty != nullptr && library.getPropertyReply != nullptr
+                       && library.getPropertyValue != nullptr && library.getPropertyValueLength != nullptr
+                       && library.sendEventChecked != nullptr;
 
     return complete ? &library : nullptr;
 }

@@ -39,6 +39,15 @@ struct XcbLibrary
     decltype (&xcb_get_input_focus) getInputFocus = nullptr;
     decltype (&xcb_get_input_focus_reply) getInputFocusReply = nullptr;
     decltype (&xcb_set_input_focus_checked) setInputFocusChecked = nullptr;
+    decltype (&xcb_query_tree_children) queryTreeChildren = nullptr;
+    decltype (&xcb_query_tree_children_length) queryTreeChildrenLength = nullptr;
+    decltype (&xcb_intern_atom) internAtom = nullptr;
+    decltype (&xcb_intern_atom_reply) internAtomReply = nullptr;
+    decltype (&xcb_get_property) getProperty = nullptr;
+    decltype (&xcb_get_property_reply) getPropertyReply = nullptr;
+    decltype (&xcb_get_property_value) getPropertyValue = nullptr;
+    decltype (&xcb_get_property_value_length) getPropertyValueLength = nullptr;
+    decltype (&xcb_send_event_checked) sendEventChecked = nullptr;
 
     /** From libX11-xcb, which may be missing where libxcb is there: the XCB
         side of an Xlib connection (the framework's own). Null without it. */

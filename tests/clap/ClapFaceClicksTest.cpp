@@ -28,72 +28,116 @@ namespace
         auto* peer = c.getPeer();
         return peer != nullptr ? (unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle() : 0;
     }
-}
 
-TEST (ClapEditor, ClicksOnTheFaceLeaveTheHostsKeysAlone)
-{
-    if (! haveDisplay())
-        GTEST_SKIP() << "needs an X server (the ClapEditorUnderXvfb entry runs it)";
-
-    const x11test::XErrorCount xErrors;
-
+    // Brak.clap's editor in a host's window, opened as a CLAP host opens it,
+    // with another client's window beside the host's; closed again, and the
+    // X errors counted, when it goes.
+    class EmbeddedFace
     {
-        const juce::ScopedJuceInitialiser_GUI juce;
-        x11test::FocusHost hostWindow (520, 520);
-        ASSERT_TRUE (hostWindow.isOpen()) << "an X server with the XTEST extension";
+    public:
+        explicit EmbeddedFace (x11test::FocusHost::Protocols protocols)
+            : hostWindow (520, 520, 0, 0, protocols)
+        {
+        }
 
-        TestHost host;
-        const auto* plugin = brak::clap::createPlugin (&host.host);
-        ASSERT_NE (plugin, nullptr);
-        ASSERT_TRUE (plugin->init (plugin));
+        ~EmbeddedFace()
+        {
+            if (guiCreated)
+                gui->destroy (plugin);
 
-        // Active, as in a session with the transport stopped: nothing
-        // processes, so only mark_dirty tells the host of an edit.
-        ASSERT_TRUE (plugin->activate (plugin, 48000.0, 1, 256));
+            if (plugin != nullptr)
+            {
+                pump (100);
+                plugin->deactivate (plugin);
+                plugin->destroy (plugin);
+            }
 
-        const auto* gui = static_cast<const clap_plugin_gui_t*> (plugin->get_extension (plugin, "clap.gui"));
-        ASSERT_NE (gui, nullptr);
-        ASSERT_TRUE (gui->create (plugin, "x11", false));
-        ASSERT_TRUE (gui->set_scale (plugin, 1.0));
-        clap_window_t window {};
-        window.api = "x11";
-        window.x11 = hostWindow.area();
-        ASSERT_TRUE (gui->set_parent (plugin, &window));
-        ASSERT_TRUE (gui->show (plugin));
+            // The framework's connection is this process's here: a round trip
+            // on it covers every request of the teardown.
+            if (auto* display = x11test::frameworkDisplay())
+                xErrors.roundTrip (display);
 
-        const auto pump = [&] (int milliseconds)
+            EXPECT_EQ (xErrors.errors(), 0) << xErrors.describe();
+            if (xErrors.frameworkAtomErrors() > 0)
+                std::cout << xErrors.describe();
+        }
+
+        // Call under ASSERT_NO_FATAL_FAILURE.
+        void open()
+        {
+            ASSERT_TRUE (hostWindow.isOpen() && another.isOpen()) << "an X server with the XTEST extension";
+
+            plugin = brak::clap::createPlugin (&host.host);
+            ASSERT_NE (plugin, nullptr);
+            ASSERT_TRUE (plugin->init (plugin));
+
+            // Active, as in a session with the transport stopped: nothing
+            // processes, so only mark_dirty tells the host of an edit.
+            ASSERT_TRUE (plugin->activate (plugin, 48000.0, 1, 256));
+
+            gui = static_cast<const clap_plugin_gui_t*> (plugin->get_extension (plugin, "clap.gui"));
+            ASSERT_NE (gui, nullptr);
+            ASSERT_TRUE (gui->create (plugin, "x11", false));
+            guiCreated = true;
+            ASSERT_TRUE (gui->set_scale (plugin, 1.0));
+            clap_window_t window {};
+            window.api = "x11";
+            window.x11 = hostWindow.area();
+            ASSERT_TRUE (gui->set_parent (plugin, &window));
+            ASSERT_TRUE (gui->show (plugin));
+            pump (300);
+
+            editor = dynamic_cast<qw::EditorBase*> (brak::clap::ClapPlugin::from (plugin).getProcessor().getActiveEditor());
+            ASSERT_NE (editor, nullptr);
+            pluginWindow = windowOf (*editor);
+            ASSERT_NE (pluginWindow, 0ul);
+            ASSERT_TRUE (hostWindow.waitViewable (pluginWindow));
+            ASSERT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 520, 520)) << "the table's points are the view's";
+        }
+
+        // The plug-in's share of the main loop, and the host answering what
+        // it is asked.
+        void pump (int milliseconds)
         {
             host.pump (plugin, milliseconds);
             hostWindow.answerWindowManager();
-        };
-        pump (300);
+        }
 
-        auto* editor = dynamic_cast<qw::EditorBase*> (brak::clap::ClapPlugin::from (plugin).getProcessor().getActiveEditor());
-        ASSERT_NE (editor, nullptr);
-        const auto pluginWindow = windowOf (*editor);
-        ASSERT_NE (pluginWindow, 0ul);
-        ASSERT_TRUE (hostWindow.waitViewable (pluginWindow));
-        ASSERT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 520, 520)) << "the table's points are the view's";
+        void perform (const faceclicks::Click& click, const std::function<void()>& whilePressed = {})
+        {
+            faceclicks::perform (hostWindow, another, click, [this] (int ms) { pump (ms); }, whilePressed);
+        }
+
+        const x11test::XErrorCount xErrors;
+        const juce::ScopedJuceInitialiser_GUI juce;
+        x11test::FocusHost hostWindow;
+        x11test::FocusHost another { 100, 100, 600, 0 };   // beside the host's, on the 1280-wide screen
+        TestHost host;
+        const clap_plugin_t* plugin = nullptr;
+        const clap_plugin_gui_t* gui = nullptr;
+        bool guiCreated = false;
+        qw::EditorBase* editor = nullptr;
+        unsigned long pluginWindow = 0;
+    };
+
+    void clickThroughTheTable (x11test::FocusHost::Protocols protocols)
+    {
+        EmbeddedFace face (protocols);
+        ASSERT_NO_FATAL_FAILURE (face.open());
+        auto* editor = face.editor;
 
         for (const auto& click : faceclicks::clicks)
         {
             SCOPED_TRACE (click.what);
-
-            if (click.hostFocusFirst)
-            {
-                hostWindow.takeFocus();
-                pump (50);
-            }
-
-            host.markDirtyCount = 0;
+            face.host.markDirtyCount = 0;
             bool badgeFocusedWhilePressed = false;
 
-            faceclicks::perform (hostWindow, click, pump, [&]
+            face.perform (click, [&]
             {
                 badgeFocusedWhilePressed = editor->logoBadge.hasKeyboardFocus (false);
             });
 
-            faceclicks::expectKeys (hostWindow, click, pluginWindow);
+            faceclicks::expectKeys (face.hostWindow, click, face.pluginWindow);
             const auto* focused = juce::Component::getCurrentlyFocusedComponent();
 
             switch (click.keys)
@@ -118,30 +162,70 @@ TEST (ClapEditor, ClicksOnTheFaceLeaveTheHostsKeysAlone)
                     break;
             }
 
-            // A drag on Tear is an edit: the host hears of it at once.
+            // A drag on Tear is one edit: the host hears of it at once, and
+            // once (the moves after the first are the same gesture).
             if (click.press.y != click.release.y)
             {
-                EXPECT_GE (host.markDirtyCount, 1) << "the host's state was not marked dirty";
+                EXPECT_EQ (face.host.markDirtyCount, 1) << "the host's state is marked dirty once a drag";
             }
         }
 
-        EXPECT_EQ (host.markDirtyOffMainThread, 0);
-
-        gui->destroy (plugin);
-        pump (100);
-        plugin->deactivate (plugin);
-        plugin->destroy (plugin);
-
-        // The framework's connection is this process's here: a round trip on
-        // it covers every request of the teardown.
-        auto* display = x11test::frameworkDisplay();
-        ASSERT_NE (display, nullptr);
-        xErrors.roundTrip (display);
+        EXPECT_EQ (face.host.markDirtyOffMainThread, 0);
     }
+}
 
-    EXPECT_EQ (xErrors.errors(), 0) << xErrors.describe();
-    if (xErrors.frameworkAtomErrors() > 0)
-        std::cout << xErrors.describe();
+TEST (ClapEditor, ClicksOnTheFaceLeaveTheHostsKeysAlone)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs an X server (the ClapEditorUnderXvfb entry runs it)";
+
+    clickThroughTheTable (x11test::FocusHost::Protocols::takeFocus);
+}
+
+// A host whose top-level takes the focus only as a window manager sets it:
+// Close gives the focus to the host's focus window itself, the one window of
+// the top-level that does not hold the editor.
+TEST (ClapEditor, ClicksOnTheFaceLeaveTheKeysAloneOfAHostThatIsNotAskedToTakeTheFocus)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs an X server (the ClapEditorUnderXvfb entry runs it)";
+
+    clickThroughTheTable (x11test::FocusHost::Protocols::none);
+}
+
+// Close pressed without a click that takes the keys (as an accessibility
+// press does) after the user went to another application: its window keeps
+// the focus, for each kind of host.
+TEST (ClapEditor, ACloseWithoutAClickLeavesTheFocusWhereItIs)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs an X server (the ClapEditorUnderXvfb entry runs it)";
+
+    for (const auto protocols : { x11test::FocusHost::Protocols::takeFocus, x11test::FocusHost::Protocols::none })
+    {
+        SCOPED_TRACE (protocols == x11test::FocusHost::Protocols::takeFocus ? "a host that takes the focus when asked"
+                                                                             : "a host that is not asked");
+        EmbeddedFace face (protocols);
+        ASSERT_NO_FATAL_FAILURE (face.open());
+
+        const faceclicks::Click openPanel { "the badge", faceclicks::badge, faceclicks::badge,
+                                            faceclicks::Keys::goToThePlugIn, faceclicks::Before::hostFocused };
+        face.perform (openPanel);
+        ASSERT_NE (face.editor->aboutPanel, nullptr);
+        ASSERT_TRUE (face.editor->aboutPanel->isVisible());
+        ASSERT_TRUE (face.hostWindow.focusIsIn (face.pluginWindow));
+
+        face.another.takeFocus();
+        face.pump (50);
+
+        auto* handler = face.editor->aboutPanel->closeButton.getAccessibilityHandler();
+        ASSERT_NE (handler, nullptr);
+        ASSERT_TRUE (handler->getActions().invoke (juce::AccessibilityActionType::press));
+        face.pump (300);
+
+        EXPECT_FALSE (face.editor->aboutPanel->isVisible());
+        EXPECT_EQ (face.another.focused(), face.another.focusWindow()) << "the other client's window lost the focus";
+    }
 }
 
 namespace juce
@@ -195,8 +279,8 @@ TEST (ClapEditor, AClickOnTheFaceInATopLevelWindowStillFocusesIt)
         // (200, 150) on the face, away from every control; the points are
         // the other window's, which is at the screen's top left.
         const faceclicks::Click onTheFace { "a click on the face", { 800, 150 }, { 800, 150 },
-                                            faceclicks::Keys::goToThePlugIn, true };
-        faceclicks::perform (other, onTheFace, pump);
+                                            faceclicks::Keys::goToThePlugIn, faceclicks::Before::asLeft };
+        faceclicks::perform (other, other, onTheFace, pump);
         EXPECT_TRUE (other.focusIsIn (window)) << "the top-level window did not take the X focus";
 
         // As a wrapper closes its editor: the processor forgets it first.

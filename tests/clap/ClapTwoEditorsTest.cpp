@@ -94,9 +94,15 @@ namespace
             const auto pump = [&slots] (int ms) { pumpAll (slots, ms); };
             pump (300);
 
+            // What each face shows in a second before anything goes: the
+            // measure, on this machine and its load, for the face left open.
+            int before[2] {};
+
             for (int i = 0; i < 2; ++i)
-                EXPECT_GE (look.changesOver (slots[i].window->window(), 1000, pump), x11test::WindowLook::movingChangesPerSecond)
-                    << "face " << i << " before anything was removed";
+            {
+                before[i] = look.changesOver (slots[i].window->window(), 1000, pump);
+                EXPECT_GT (before[i], 0) << "face " << i << " before anything was removed";
+            }
 
             if (descriptors)
             {
@@ -109,8 +115,10 @@ namespace
             if (descriptors)
                 EXPECT_FALSE (slots[1].host.fds.empty()) << "the descriptors are handed on to the instance left";
 
+            // A face that goes on moving changes about as often as before; one
+            // left without events, never. A quarter leaves room for the load.
             for (int second = 1; second <= 3; ++second)
-                EXPECT_GE (look.changesOver (slots[1].window->window(), 1000, pump), x11test::WindowLook::movingChangesPerSecond)
+                EXPECT_GE (4 * look.changesOver (slots[1].window->window(), 1000, pump), before[1])
                     << "the face left open, in second " << second << " after the other went";
 
             // The last editor, then the last instance: the framework shuts

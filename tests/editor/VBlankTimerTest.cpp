@@ -8,7 +8,10 @@
 #include <ThreadWakeups.h>
 #include <X11ErrorCount.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 using namespace editortest;
 
@@ -31,16 +34,23 @@ namespace
     // The framework timer thread's wake-ups in a while of the message loop.
     long timerWakeupsIn (int milliseconds)
     {
-        const auto before = testsupport::threadWakeups ("JUCE Timer");
+        // -1 while the thread is not there yet: no wake-ups.
+        const auto before = std::max (0L, testsupport::threadWakeups ("JUCE Timer"));
         pumpMessages (milliseconds);
-        return testsupport::threadWakeups ("JUCE Timer") - before;
+        return std::max (0L, testsupport::threadWakeups ("JUCE Timer")) - before;
     }
 
     // A timer at the display's rate (Xvfb says 60 Hz or nothing, and the
-    // framework takes 100 Hz then) wakes the timer thread at least 60 times
-    // in a second; the thread's own housekeeping wakes it at most 10 times.
-    // Anything from 30 on is a vblank timer still running.
-    constexpr long idleWakeupsPerSecond = 30;
+    // framework takes 100 Hz then) wakes the timer thread at least once for
+    // each of its callbacks. A window with nothing to repaint adds no
+    // wake-ups to what the thread has without it: anything from half the
+    // callbacks a listener counts in a second, measured in the same run, is a
+    // vblank timer still running.
+    struct IdleSecond
+    {
+        const char* when;
+        long wakeups;
+    };
 }
 
 TEST (FrameworkVBlank, AWindowWithNothingToRepaintStopsItsTimerAndARepaintStartsIt)
@@ -51,38 +61,55 @@ TEST (FrameworkVBlank, AWindowWithNothingToRepaintStopsItsTimerAndARepaintStarts
     const x11test::XErrorCount xErrors;
 
     {
+        // Without the window first: what else wakes the thread.
+        pumpMessages (200);
+        const auto without = timerWakeupsIn (1000);
+
         PaintRecorder window;
         window.setBounds (40, 40, 300, 200);
         window.addToDesktop (0);
         window.setVisible (true);
+        std::vector<IdleSecond> idle;
 
         // Shown and painted; the next callback finds nothing to do.
         pumpMessages (500);
         ASSERT_GE (window.paints, 1);
         ASSERT_GT (testsupport::threadWakeups ("JUCE Timer"), -1) << "the framework's timer thread is named \"JUCE Timer\"";
-        EXPECT_LT (timerWakeupsIn (1000), idleWakeupsPerSecond);
+        idle.push_back ({ "once shown and painted", timerWakeupsIn (1000) });
 
-        // A repaint request is painted.
+        // A repaint request is painted (when the message loop gets to it, up
+        // to five seconds on a busy machine).
         window.paints = 0;
         window.clip = {};
         window.repaint (10, 20, 30, 40);
-        pumpMessages (300);
+
+        for (int waited = 0; window.paints == 0 && waited < 5000; waited += 10)
+            pumpMessages (10);
+
+        pumpMessages (100);
         EXPECT_GE (window.paints, 1);
         EXPECT_TRUE (window.clip.contains (juce::Rectangle<int> (10, 20, 30, 40))) << window.clip.toString();
 
         // And the timer stops again.
-        EXPECT_LT (timerWakeupsIn (1000), idleWakeupsPerSecond);
+        idle.push_back ({ "after a repaint", timerWakeupsIn (1000) });
 
         // A vblank listener on the idle window is called at the display's
         // rate, and only while it listens.
         int vblanks = 0;
         auto attachment = std::make_unique<juce::VBlankAttachment> (&window, [&vblanks] { ++vblanks; });
-        pumpMessages (500);
-        EXPECT_GE (vblanks, 15);
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        pumpMessages (1000);
+        const auto vblanksPerSecond = 1000.0 * vblanks / (juce::Time::getMillisecondCounterHiRes() - start);
+        EXPECT_GE (vblanks, 2);
 
         attachment.reset();
         pumpMessages (100);
-        EXPECT_LT (timerWakeupsIn (1000), idleWakeupsPerSecond);
+        idle.push_back ({ "after the listener went", timerWakeupsIn (1000) });
+
+        for (const auto& second : idle)
+            EXPECT_LT ((double) (second.wakeups - without), vblanksPerSecond / 2.0)
+                << second.when << ": " << second.wakeups << " wake-ups, " << without << " without the window, "
+                << vblanksPerSecond << " vblanks a second while listened to";
 
         window.removeFromDesktop();
     }

@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdio>
 #include <fcntl.h>
-#include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -20,8 +19,8 @@ namespace x11test
 {
     namespace
     {
-        std::string socketPath (int number) { return "/tmp/.X11-unix/X" + std::to_string (number); }
-        std::string lockPath (int number)   { return "/tmp/.X" + std::to_string (number) + "-lock"; }
+        std::string socketPath (int number) { return OwnXServer::socketPath (number); }
+        std::string lockPath (int number)   { return OwnXServer::lockPath (number); }
 
         // Whether a server answers on the display's socket: the file's, or
         // the same name in the abstract namespace, where Xvfb listens too.
@@ -50,22 +49,30 @@ namespace x11test
             return false;
         }
 
-        // Whether the display's lock file names a process that is alive. The
-        // X server writes its pid there, as text.
-        bool lockHeld (int number)
+        // The pid the display's lock file names (the X server writes its
+        // pid there, as text); 0 for none or no file, -1 when there is a file
+        // that cannot be read.
+        long lockOwner (int number)
         {
             FILE* file = std::fopen (lockPath (number).c_str(), "r");
             if (file == nullptr)
-                return errno != ENOENT; // there but unreadable: taken
+                return errno == ENOENT ? 0 : -1;
 
             long pid = 0;
             const bool read = std::fscanf (file, "%ld", &pid) == 1;
             std::fclose (file);
+            return read && pid > 0 ? pid : 0;
+        }
 
-            if (! read || pid <= 0)
-                return false;
+        // Whether the display's lock file names a process that is alive.
+        bool lockHeld (int number)
+        {
+            const auto pid = lockOwner (number);
 
-            return ::kill ((pid_t) pid, 0) == 0 || errno == EPERM;
+            if (pid < 0)
+                return true; // there but unreadable: taken
+
+            return pid > 0 && (::kill ((pid_t) pid, 0) == 0 || errno == EPERM);
         }
 
         bool isFree (int number)
@@ -73,12 +80,28 @@ namespace x11test
             return ! lockHeld (number) && ! socketAnswers (number);
         }
 
-        // What a server that did not end by itself leaves: its socket file
-        // and its lock file. Only for a display whose server is known gone.
-        void removeLeftovers (int number)
+        // The hold on a number: a socket bound to a name of its own in the
+        // abstract namespace, which only one socket at a time can have. Not
+        // inherited by the servers started (close-on-exec).
+        int holdNumber (int number)
         {
-            unlink (socketPath (number).c_str());
-            unlink (lockPath (number).c_str());
+            const int fd = socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (fd < 0)
+                return -1;
+
+            const std::string holdName = "brak-test-x-display-" + std::to_string (number);
+            sockaddr_un address {};
+            address.sun_family = AF_UNIX;
+            holdName.copy (address.sun_path + 1, sizeof (address.sun_path) - 2);
+            const auto length = (socklen_t) (offsetof (sockaddr_un, sun_path) + 1 + holdName.size());
+
+            if (bind (fd, reinterpret_cast<const sockaddr*> (&address), length) != 0)
+            {
+                close (fd);
+                return -1;
+            }
+
+            return fd;
         }
 
         // Reaps the child if it has gone within the time; true when it has.
@@ -109,56 +132,47 @@ namespace x11test
         }
 
         // Starts Xvfb on display :number and waits until it takes
-        // connections: it writes the number to the descriptor then
-        // (-displayfd). Returns its pid, or 0 when it did not come up (the
-        // display was taken after all).
+        // connections with its lock file naming it. Not with -displayfd:
+        // told where to write the number, Xvfb makes no lock file, and the
+        // lock is what tells whose a killed server's files are. Returns its
+        // pid, or 0 when it did not come up (another program's server has
+        // the display, or it hung).
         int startXvfb (int number)
         {
-            int fds[2];
-            if (pipe (fds) != 0)
-                return 0;
-
             const std::string display = ":" + std::to_string (number);
-            const std::string fd = std::to_string (fds[1]);
-            const char* argv[] = { BRAK_XVFB, display.c_str(), "-displayfd", fd.c_str(), "-nolisten", "tcp",
+            const char* argv[] = { BRAK_XVFB, display.c_str(), "-nolisten", "tcp",
                                    "-screen", "0", "320x240x24", nullptr };
 
             posix_spawn_file_actions_t actions;
             posix_spawn_file_actions_init (&actions);
-            posix_spawn_file_actions_addclose (&actions, fds[0]);
             // Its complaints about fonts and keymaps are not the test's.
             posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
 
             pid_t child = 0;
             const bool started = posix_spawn (&child, BRAK_XVFB, &actions, nullptr, const_cast<char**> (argv), environ) == 0;
             posix_spawn_file_actions_destroy (&actions);
-            close (fds[1]);
 
             if (! started)
-            {
-                close (fds[0]);
                 return 0;
-            }
 
-            std::string written;
-            pollfd wait { fds[0], POLLIN, 0 };
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (10);
 
-            while (poll (&wait, 1, 10000) == 1)
+            while (std::chrono::steady_clock::now() < end)
             {
-                char c = 0;
-                if (read (fds[0], &c, 1) != 1 || c == '\n')
-                    break;
-                written += c;
+                int status = 0;
+
+                if (waitpid (child, &status, WNOHANG) == child)
+                    return 0; // it gave up: the display was taken
+
+                // The server locks the display before it makes its socket.
+                if (lockOwner (number) == child && socketAnswers (number))
+                    return child;
+
+                std::this_thread::sleep_for (std::chrono::milliseconds (10));
             }
 
-            close (fds[0]);
-
-            if (written == std::to_string (number))
-                return child;
-
-            // It did not come up: another server holds the display (its
-            // files are that one's, and stay), or this one hung.
             killAndReap (child);
+            OwnXServer::removeLeftoversOf (number, child);
             return 0;
         }
     }
@@ -169,42 +183,74 @@ namespace x11test
     // stops), and xvfb-run's from :99 up.
     constexpr int firstNumber = 420, endNumber = 460;
 
-    // Free means no server there now: the files of one that was killed
-    // (a socket nobody answers on, a lock naming a process that is gone) do
-    // not hold the number, and Xvfb replaces them when it starts. Looked for
-    // from the top of the range, while servers started without a number
-    // take the lowest free one: a number a test keeps for a server it starts
-    // later is not the next one that another test process's server takes.
-    int OwnXServer::freeDisplayNumber()
-    {
-        for (int number = endNumber - 1; number >= firstNumber; --number)
-            if (isFree (number))
-                return number;
+    std::string OwnXServer::socketPath (int number) { return "/tmp/.X11-unix/X" + std::to_string (number); }
+    std::string OwnXServer::lockPath (int number)   { return "/tmp/.X" + std::to_string (number) + "-lock"; }
 
-        return 0;
+    bool OwnXServer::exists (const std::string& path)
+    {
+        return access (path.c_str(), F_OK) == 0;
+    }
+
+    // Held first, then checked: a number another test process holds is
+    // never looked at, and one that a server of some other program uses is
+    // let go again. The files of a killed server (a socket nobody answers
+    // on, a lock naming a process that is gone) do not make a number taken:
+    // Xvfb replaces them when it starts.
+    DisplayReservation::DisplayReservation()
+    {
+        for (int number = firstNumber; number < endNumber && hold < 0; ++number)
+        {
+            hold = holdNumber (number);
+
+            if (hold >= 0 && ! isFree (number))
+            {
+                close (hold);
+                hold = -1;
+            }
+
+            if (hold >= 0)
+                displayNumber = number;
+        }
+    }
+
+    DisplayReservation::~DisplayReservation()
+    {
+        if (hold >= 0)
+            close (hold);
     }
 
     OwnXServer::OwnXServer()
     {
-        for (int number = firstNumber; number < endNumber && pid == 0; ++number)
-        {
-            if (! isFree (number))
-                continue;
+        // A number whose server did not come up (a server of another program
+        // took it after all) is kept held while the next is tried, so that
+        // the next reservation moves on.
+        std::unique_ptr<DisplayReservation> refused[3];
 
-            pid = startXvfb (number);
+        for (auto& r : refused)
+        {
+            ownReservation = std::make_unique<DisplayReservation>();
+
+            if (ownReservation->number() == 0)
+                return;
+
+            start (ownReservation->number());
 
             if (pid != 0)
-            {
-                displayNumber = number;
-                name = ":" + std::to_string (number);
-            }
+                return;
+
+            r = std::move (ownReservation);
         }
     }
 
-    OwnXServer::OwnXServer (int number)
+    OwnXServer::OwnXServer (const DisplayReservation& reservation)
     {
-        if (number > 0)
-            pid = startXvfb (number);
+        if (reservation.number() > 0)
+            start (reservation.number());
+    }
+
+    void OwnXServer::start (int number)
+    {
+        pid = startXvfb (number);
 
         if (pid != 0)
         {
@@ -234,11 +280,21 @@ namespace x11test
         if (pid <= 0)
             return;
 
+        const auto killed = pid;
         killAndReap (pid);
         pid = 0;
+        removeLeftoversOf (displayNumber, killed);
+    }
 
-        // A killed server removes nothing; the display is this object's
-        // until here, so its files are too.
-        removeLeftovers (displayNumber);
+    void OwnXServer::removeLeftoversOf (int number, int killedPid)
+    {
+        // The server writes its lock before it makes its socket, and one
+        // started later replaces both: while the lock names the killed
+        // process, no other server has come, and both files are its.
+        if (lockOwner (number) != killedPid)
+            return;
+
+        unlink (socketPath (number).c_str());
+        unlink (lockPath (number).c_str());
     }
 }

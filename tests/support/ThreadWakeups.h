@@ -42,4 +42,20 @@ inline long threadWakeups (const std::string& threadName)
     return total;
 }
 
+/** How often the calling thread has gone to sleep and been woken: its
+    voluntary context switches. A call that waits for anything (a reply, a
+    timeout, a lock) adds at least one, whatever the machine's load; one
+    that only computes adds none. */
+inline long callingThreadWakeups()
+{
+    std::ifstream status ("/proc/thread-self/status");
+    const std::string key = "voluntary_ctxt_switches:";
+
+    for (std::string line; std::getline (status, line);)
+        if (line.compare (0, key.size(), key) == 0)
+            return std::stol (line.substr (key.size()));
+
+    return -1;
+}
+
 } // namespace testsupport

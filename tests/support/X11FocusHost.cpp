@@ -24,7 +24,7 @@ namespace x11test
         }
     }
 
-    FocusHost::FocusHost (int width, int height)
+    FocusHost::FocusHost (int width, int height, int x, int y, Protocols protocols)
     {
         auto* d = XOpenDisplay (nullptr);
 
@@ -36,7 +36,7 @@ namespace x11test
         hasXTest = XTestQueryExtension (d, &eventBase, &errorBase, &major, &minor) != 0;
 
         const auto root = DefaultRootWindow (d);
-        topLevel = XCreateSimpleWindow (d, root, 0, 0, (unsigned) width, (unsigned) height, 0, 0, 0);
+        topLevel = XCreateSimpleWindow (d, root, x, y, (unsigned) width, (unsigned) height, 0, 0, 0);
 
         // GTK 2's focus window: one pixel, just outside the top-level's
         // visible part, so the pointer is never in it and every key goes to it.
@@ -47,13 +47,18 @@ namespace x11test
 
         // As GTK 2 asks a window manager: the focus goes to the top-level
         // only by the WM_TAKE_FOCUS request, which the host answers by
-        // focusing its focus window, never by the manager setting it.
+        // focusing its focus window, never by the manager setting it. The
+        // other kind takes it as the manager sets it.
         XWMHints hints {};
         hints.flags = InputHint;
-        hints.input = False;
+        hints.input = protocols == Protocols::takeFocus ? False : True;
         XSetWMHints (d, topLevel, &hints);
-        Atom protocol = XInternAtom (d, "WM_TAKE_FOCUS", False);
-        XSetWMProtocols (d, topLevel, &protocol, 1);
+
+        if (protocols == Protocols::takeFocus)
+        {
+            Atom protocol = XInternAtom (d, "WM_TAKE_FOCUS", False);
+            XSetWMProtocols (d, topLevel, &protocol, 1);
+        }
 
         XMapWindow (d, focus);
         XMapWindow (d, areaWindow);
@@ -94,6 +99,14 @@ namespace x11test
     {
         auto* d = asDisplay (display);
         XSetInputFocus (d, focus, RevertToParent, CurrentTime);
+        XSync (d, False);
+        letOtherClientsHearIt();
+    }
+
+    void FocusHost::focusTopLevel()
+    {
+        auto* d = asDisplay (display);
+        XSetInputFocus (d, topLevel, RevertToParent, CurrentTime);
         XSync (d, False);
         letOtherClientsHearIt();
     }

@@ -12,10 +12,14 @@ namespace x11test
     class FocusHost
     {
     public:
-        // At the top left of the screen on $DISPLAY (where a window manager
-        // lets it be): the area is width x height at the top-level's top
-        // left. Fails quietly: check isOpen().
-        FocusHost (int width, int height);
+        // Whether the top-level speaks WM_TAKE_FOCUS, as GTK 2's do, or
+        // takes the focus only as a window manager sets it.
+        enum class Protocols { takeFocus, none };
+
+        // At (x, y) on the screen on $DISPLAY (where a window manager lets it
+        // be): the area is width x height at the top-level's top left. Fails
+        // quietly: check isOpen().
+        FocusHost (int width, int height, int x = 0, int y = 0, Protocols protocols = Protocols::takeFocus);
         ~FocusHost();
 
         FocusHost (const FocusHost&) = delete;
@@ -30,6 +34,11 @@ namespace x11test
         // Puts the X input focus on the focus window, as the host does when
         // its window becomes active, and waits for the server.
         void takeFocus();
+
+        // Puts it on the top-level itself, as a window manager does with a
+        // window that takes the focus (before the host, if it is asked, moves
+        // it to its focus window), and waits for the server.
+        void focusTopLevel();
 
         // The window that holds the X input focus (0 for none, 1 for
         // PointerRoot), and whether it is the given window or lies inside it.
@@ -48,11 +57,10 @@ namespace x11test
         // the press; key events it heard before are dropped first.
         bool keyReachesHost();
 
-        // Under a window manager: answers its requests to take the focus
-        // (WM_TAKE_FOCUS, sent when the user clicks into the host's window)
-        // as GTK 2 does, by putting it on the focus window. Call it between
-        // steps of the message loop; without a window manager it finds
-        // nothing to do.
+        // Answers requests to take the focus (WM_TAKE_FOCUS, which a window
+        // manager sends when the user clicks into the host's window, and the
+        // plug-in when it gives the keys back) as GTK 2 does, by putting it on
+        // the focus window. Call it between steps of the message loop.
         void answerWindowManager();
 
         // Waits until the given window (the plug-in's, say) is viewable, for

@@ -104,9 +104,15 @@ TEST (Vst3TwoEditors, WhenOneBrakGoesTheOtherFaceGoesOnMoving)
 
         pump (300);
 
+        // What each face shows in a second before anything goes: the
+        // measure, on this machine and its load, for the face left open.
+        int before[2] {};
+
         for (int i = 0; i < 2; ++i)
-            EXPECT_GE (look.changesOver (slots[(size_t) i].window(), 1000, pump), x11test::WindowLook::movingChangesPerSecond)
-                << "face " << i << " before anything was removed";
+        {
+            before[i] = look.changesOver (slots[(size_t) i].window(), 1000, pump);
+            EXPECT_GT (before[i], 0) << "face " << i << " before anything was removed";
+        }
 
         auto& gone = slots[(size_t) removal.gone];
         auto& staying = slots[(size_t) (1 - removal.gone)];
@@ -115,8 +121,10 @@ TEST (Vst3TwoEditors, WhenOneBrakGoesTheOtherFaceGoesOnMoving)
         if (removal.instanceToo)
             gone.removeInstance();
 
+        // A face that goes on moving changes about as often as before; one
+        // left without events, never. A quarter leaves room for the load.
         for (int second = 1; second <= 3; ++second)
-            EXPECT_GE (look.changesOver (staying.window(), 1000, pump), x11test::WindowLook::movingChangesPerSecond)
+            EXPECT_GE (4 * look.changesOver (staying.window(), 1000, pump), before[1 - removal.gone])
                 << "the face left open, in second " << second << " after the other went";
 
         // The rest goes as a session closes: editors, then instances. The

@@ -5,6 +5,7 @@
 #include <ViewabilityWatch.h>
 
 #include <OwnXServer.h>
+#include <ThreadWakeups.h>
 #include <X11ErrorCount.h>
 #include <X11Parent.h>
 
@@ -150,12 +151,15 @@ TEST_F (WindowWatch, AServerThatGoesAwayLeavesTheAnswerYesAndTheProcessRunning)
     server.kill();
 
     // The watch answers yes, at once and from then on, and asks nothing
-    // more: no I/O error handler (it would abort), no X error, no wait.
+    // more: no I/O error handler (it would abort), no X error, no wait (the
+    // thread never sleeps in a question, however busy the machine is).
+    ASSERT_GE (testsupport::callingThreadWakeups(), 0);
+
     for (int question = 0; question < 3; ++question)
     {
-        const auto start = std::chrono::steady_clock::now();
+        const auto wakeups = testsupport::callingThreadWakeups();
         EXPECT_TRUE (watch.isWindowViewable (id)) << question;
-        EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (1)) << question;
+        EXPECT_EQ (testsupport::callingThreadWakeups() - wakeups, 0) << question;
     }
 
     EXPECT_EQ (xErrors.errors(), 0) << xErrors.describe();
@@ -376,14 +380,16 @@ TEST_F (WindowWatch, ANewWindowIdStopsTheListeningOnTheOldChain)
 TEST_F (WindowWatch, AServerThatRefusedTheConnectionIsTriedAgainAFewSecondsLater)
 {
     // Nothing on that display yet: the connection fails, the answer is yes.
-    const int number = x11test::OwnXServer::freeDisplayNumber();
-    ASSERT_GT (number, 0);
-    auto watch = watchOn (":" + std::to_string (number));
+    // The display is this process's for the whole test, with a server on it
+    // or not.
+    const x11test::DisplayReservation display;
+    ASSERT_GT (display.number(), 0);
+    auto watch = watchOn (display.displayName());
     seconds = 100.0;
     EXPECT_TRUE (watch->isWindowViewable (0x200001));
 
     // The server comes up, with the window hidden.
-    x11test::OwnXServer later (number);
+    x11test::OwnXServer later (display);
     ASSERT_TRUE (later.isRunning());
     X11Parent editor (100, 100, 0, later.displayName().c_str());
     ASSERT_TRUE (editor.isOpen());
@@ -403,7 +409,7 @@ TEST_F (WindowWatch, AServerThatRefusedTheConnectionIsTriedAgainAFewSecondsLater
     later.kill();
     seconds = 104.0;
     EXPECT_TRUE (watch->isWindowViewable (0x200001));
-    x11test::OwnXServer again (number);
+    x11test::OwnXServer again (display);
     ASSERT_TRUE (again.isRunning());
     X11Parent hidden (100, 100, 0, again.displayName().c_str());
     hidden.unmap();
@@ -418,7 +424,9 @@ TEST_F (WindowWatch, ManyWatchesOpenedAndClosedLeaveNoDescriptorBehind)
 {
     auto editor = window();
     editor->unmap();
-    const std::string nowhere = ":" + std::to_string (x11test::OwnXServer::freeDisplayNumber());
+    const x11test::DisplayReservation noServer;
+    ASSERT_GT (noServer.number(), 0);
+    const auto nowhere = noServer.displayName();
     const int before = openDescriptors();
 
     // Each watch connects, walks, reads, and goes; as many again fail to
