@@ -51,6 +51,8 @@
 #include <memory>
 #include <thread>
 
+#include <sys/resource.h>
+
 namespace juce
 {
     // The Linux message loop's own step.
@@ -376,9 +378,18 @@ namespace
         std::thread thread;
     };
 
+    // How often this thread has gone to sleep and been woken so far.
+    long ownWakeups()
+    {
+        rusage usage {};
+        getrusage (RUSAGE_THREAD, &usage);
+        return usage.ru_nvcsw;
+    }
+
     // Two seconds of automation, a moment after it began: the message
-    // thread's CPU time and share of a core, the timer thread's wake-ups
-    // and the animator's ticks and paints a second (0 with no editor).
+    // thread's CPU time, share of a core and wake-ups, the timer thread's
+    // wake-ups and the animator's ticks and paints a second (0 with no
+    // editor).
     void automated (benchmark::State& state, BrakProcessor& processor, const std::function<int64_t()>& ticks,
                     const std::function<int64_t()>& paints)
     {
@@ -389,6 +400,7 @@ namespace
         {
             const auto ticksBefore = ticks(), paintsBefore = paints();
             const auto wakeups = testsupport::threadWakeups ("JUCE Timer");
+            const auto messageWakeups = ownWakeups();
             const auto wall = juce::Time::getMillisecondCounterHiRes();
             const auto cpu = threadCpuSeconds();
             runMessagesFor (2.0);
@@ -397,6 +409,7 @@ namespace
             state.SetIterationTime (cpuSeconds);
             state.counters["core_%"] = 100.0 * cpuSeconds / wallSeconds;
             state.counters["timer_wakeups_per_s"] = (double) (testsupport::threadWakeups ("JUCE Timer") - wakeups) / wallSeconds;
+            state.counters["message_wakeups_per_s"] = (double) (ownWakeups() - messageWakeups) / wallSeconds;
             state.counters["ticks_per_s"] = (double) (ticks() - ticksBefore) / wallSeconds;
             state.counters["paints_per_s"] = (double) (paints() - paintsBefore) / wallSeconds;
         }
