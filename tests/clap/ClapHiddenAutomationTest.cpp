@@ -38,11 +38,11 @@ namespace
 
     // The host's audio thread: quiet blocks of 256 frames about every 5 ms,
     // every tenth (every 50 ms) with a new Tear, by 1 % from 20 % up to
-    // 79 % and again, from the given step on, until stopped.
+    // 79 % and again, until stopped.
     class Automation
     {
     public:
-        Automation (const clap_plugin_t* p, clap_id tear, int firstStep) : plugin (p), tearId (tear), step (firstStep)
+        Automation (const clap_plugin_t* p, clap_id tear) : plugin (p), tearId (tear)
         {
             thread = std::thread ([this] { run(); });
         }
@@ -102,7 +102,7 @@ namespace
 
         const clap_plugin_t* plugin;
         clap_id tearId;
-        int step;
+        int step = 0;
         float last = 0.0f;
         std::atomic<bool> stopping { false };
         std::thread thread;
@@ -195,7 +195,7 @@ TEST (ClapEditor, HiddenWhileTheHostAutomatesTearItSleepsAndShowsTheLastValueWhe
         // timer thread under this automation (after a moment for it to
         // settle into the pace of the changes). The automation goes on,
         // on its schedule, until the hidden editor has been measured too.
-        Automation automation (instance.plugin, instance.tearId, 0);
+        Automation automation (instance.plugin, instance.tearId);
         instance.pump (300);
         const auto wakeupsBefore = testsupport::threadWakeups ("JUCE Timer");
         instance.pump (2000);
