@@ -25,6 +25,12 @@
 //   message thread's CPU time in that time and as a share of a core, the
 //   framework timer thread's wake-ups a second ("JUCE Timer", its voluntary
 //   context switches), the animator's ticks and the paints a second.
+// - FaceHiddenAutomation and NoEditorAutomation: the same figures for two
+//   seconds of the host moving Tear 20 times a second from its audio thread,
+//   with the face at rest in that window unmapped, and with no editor at
+//   all: what the hidden editor adds to the parameter tree's own timer
+//   (its slow ticks, 4 a second, which share the timer thread's wake-ups
+//   with the tree's timer when they come due together).
 //
 // The editor's animator timer is stopped and its clock replaced by a counter
 // that advances a nominal 60 Hz tick per call, so the benchmark drives the
@@ -41,8 +47,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <thread>
+
+#include <sys/resource.h>
 
 namespace juce
 {
@@ -341,6 +350,90 @@ namespace
         }
     }
 
+    // The host moving Tear by 1 % every 50 ms on a thread of its own, as
+    // automation arrives with the audio, until it goes.
+    struct TearAutomation
+    {
+        explicit TearAutomation (BrakProcessor& processor)
+            : thread ([this, &processor]
+            {
+                auto* tear = processor.parameters.getParameter ("tear");
+
+                for (int i = 0; running; ++i)
+                {
+                    tear->setValueNotifyingHost (tear->convertTo0to1 ((float) (20 + i % 60)));
+                    std::this_thread::sleep_for (std::chrono::milliseconds (50));
+                }
+            })
+        {
+        }
+
+        ~TearAutomation()
+        {
+            running = false;
+            thread.join();
+        }
+
+        std::atomic<bool> running { true };
+        std::thread thread;
+    };
+
+    // How often this thread has gone to sleep and been woken so far.
+    long ownWakeups()
+    {
+        rusage usage {};
+        getrusage (RUSAGE_THREAD, &usage);
+        return usage.ru_nvcsw;
+    }
+
+    // Two seconds of automation, a moment after it began: the message
+    // thread's CPU time, share of a core and wake-ups, the timer thread's
+    // wake-ups and the animator's ticks and paints a second (0 with no
+    // editor).
+    void automated (benchmark::State& state, BrakProcessor& processor, const std::function<int64_t()>& ticks,
+                    const std::function<int64_t()>& paints)
+    {
+        TearAutomation automation (processor);
+        runMessagesFor (0.5);
+
+        for (auto _ : state)
+        {
+            const auto ticksBefore = ticks(), paintsBefore = paints();
+            const auto wakeups = testsupport::threadWakeups ("JUCE Timer");
+            const auto messageWakeups = ownWakeups();
+            const auto wall = juce::Time::getMillisecondCounterHiRes();
+            const auto cpu = threadCpuSeconds();
+            runMessagesFor (2.0);
+            const auto cpuSeconds = threadCpuSeconds() - cpu;
+            const auto wallSeconds = 0.001 * (juce::Time::getMillisecondCounterHiRes() - wall);
+            state.SetIterationTime (cpuSeconds);
+            state.counters["core_%"] = 100.0 * cpuSeconds / wallSeconds;
+            state.counters["timer_wakeups_per_s"] = (double) (testsupport::threadWakeups ("JUCE Timer") - wakeups) / wallSeconds;
+            state.counters["message_wakeups_per_s"] = (double) (ownWakeups() - messageWakeups) / wallSeconds;
+            state.counters["ticks_per_s"] = (double) (ticks() - ticksBefore) / wallSeconds;
+            state.counters["paints_per_s"] = (double) (paints() - paintsBefore) / wallSeconds;
+        }
+    }
+
+    void faceHiddenAutomation (benchmark::State& state)
+    {
+        if (! haveDisplay (state))
+            return;
+
+        FaceInWindow face (520, true);
+        face.loud = false;
+        runMessagesFor (1.0);
+        automated (state, face.processor, [&] { return face.ticks; }, [&] { return face.editor->paints; });
+    }
+
+    void noEditorAutomation (benchmark::State& state)
+    {
+        const juce::ScopedJuceInitialiser_GUI juce;
+        BrakProcessor processor;
+        runMessagesFor (1.0);
+        automated (state, processor, [] { return (int64_t) 0; }, [] { return (int64_t) 0; });
+    }
+
     // One moving tick of the hidden face alone, the animator's timer
     // stopped; what the window then paints is counted afterwards.
     void tickInHiddenWindow (benchmark::State& state)
@@ -382,6 +475,8 @@ static void BM_FaceInWindowHidden700 (benchmark::State& s) { faceInWindow (s, 70
 static void BM_FaceTickInHiddenWindow (benchmark::State& s) { tickInHiddenWindow (s); }
 static void BM_FaceAtRestShown       (benchmark::State& s) { faceAtRest (s, false); }
 static void BM_FaceAtRestHidden      (benchmark::State& s) { faceAtRest (s, true); }
+static void BM_FaceHiddenAutomation  (benchmark::State& s) { faceHiddenAutomation (s); }
+static void BM_NoEditorAutomation    (benchmark::State& s) { noEditorAutomation (s); }
 
 BENCHMARK (BM_FaceTickMoving)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_FaceTickAtRest)->Unit (benchmark::kMicrosecond);
@@ -401,3 +496,5 @@ BENCHMARK (BM_FaceInWindowHidden700)->Unit (benchmark::kMicrosecond)->UseManualT
 BENCHMARK (BM_FaceTickInHiddenWindow)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_FaceAtRestShown)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (1);
 BENCHMARK (BM_FaceAtRestHidden)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (1);
+BENCHMARK (BM_FaceHiddenAutomation)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (1);
+BENCHMARK (BM_NoEditorAutomation)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (1);

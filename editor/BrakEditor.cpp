@@ -179,11 +179,14 @@ void BrakEditor::Animator::timerCallback()
         onTimer();
 }
 
-// While the window cannot be seen the face stands still where it was and the
-// animator ticks a few times a second, only to ask; the first tick that finds
+// While the window cannot be seen the face stands still where it was, the
+// animator ticks a few times a second, only to ask, and the knobs let the
+// host move their parameters without a repaint. The first tick that finds
 // the window viewable goes back to the full rate and moves the face on (its
-// time step clamped as after any long pause), and a paint or a change of
-// visibility, which come with the window being shown, go back at once.
+// time step clamped as after any long pause); a paint or a change of
+// visibility, which come with the window being shown, go back at once if
+// the window can be seen by then. A paint of the hidden window (one asked
+// for before it was found hidden) leaves everything as it is.
 void BrakEditor::animatorTick()
 {
     if (animatorSlowed && ! viewability.isViewable (*this))
@@ -202,9 +205,31 @@ void BrakEditor::setAnimatorHidden (bool hidden)
 
     if (animator.isTimerRunning())
         animator.startTimerHz (hidden ? hiddenAnimatorHz : animatorHz);
+
+    tearKnob.setFollowsParameter (! hidden);
+    hangKnob.setFollowsParameter (! hidden);
+
+    if (hidden)
+    {
+        tearWhenHidden = tearValue();
+        hangWhenHidden = hangValue();
+    }
+    else if (tearValue() != tearWhenHidden || hangValue() != hangWhenHidden)
+    {
+        // Stale: what the window shows was drawn at the values it had when
+        // it was hidden. The knobs have moved to the new ones above; one
+        // repaint of the whole brings everything up to date together.
+        repaint();
+    }
+}
+
+void BrakEditor::showIfViewable()
+{
+    if (animatorSlowed && viewability.isViewable (*this))
+        setAnimatorHidden (false);
 }
 
 void BrakEditor::visibilityChanged()
 {
-    setAnimatorHidden (false);
+    showIfViewable();
 }

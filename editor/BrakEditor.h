@@ -175,11 +175,13 @@ public:
 
     // Whether the window can be seen, asked on every tick (that costs a
     // request only after the windows above it changed); a repaint the tick
-    // kept back while it could not; whether the animator is on its slow
-    // hidden ticks.
+    // kept back while it could not; whether the window is known to be
+    // hidden, the animator on its slow ticks and the knobs not following
+    // their parameters; Tear and Hang when it was found hidden.
     qw::ViewabilityWatch viewability;
     bool faceRepaintOwed = false;
     bool animatorSlowed = false;
+    float tearWhenHidden = 0.0f, hangWhenHidden = 0.0f;
 
     //==============================================================================
     // Paint's shortcuts. With skipHiddenWork set (always, outside tests) paint
@@ -216,9 +218,16 @@ public:
     Animator animator;
 
 private:
-    /** Puts the animator at its hidden or its normal rate. A timer the
-        owner stopped (tests drive the ticks themselves) stays stopped. */
+    /** Known hidden: the animator goes to its hidden rate and the knobs
+        stop following their parameters. Shown: the animator goes back to
+        its normal rate, the knobs take their parameters' values, and the
+        whole editor is repainted if Tear or Hang changed meanwhile. A timer
+        the owner stopped (tests drive the ticks themselves) stays stopped. */
     void setAnimatorHidden (bool hidden);
+
+    /** Goes back from known hidden to shown when the window can be seen
+        again; asks the window watch only while it is known hidden. */
+    void showIfViewable();
 
     struct RipColumn
     {

@@ -24,8 +24,10 @@ float BrakEditor::tongueStretch (float hang)
 
 void BrakEditor::paint (juce::Graphics& g)
 {
-    // Painted, so shown: the animator goes back to its full rate.
-    setAnimatorHidden (false);
+    // A paint comes when the window is shown again, but also for a repaint
+    // asked for before it was found hidden: only a window that can be seen
+    // puts the animator back to its full rate.
+    showIfViewable();
 
     if (! hasFaceArt())
     {

@@ -23,8 +23,10 @@ namespace
     }
 }
 
-Knob::Knob (juce::AudioProcessorValueTreeState& state, const juce::String& parameterID, const juce::String& name)
+Knob::Knob (juce::AudioProcessorValueTreeState& stateToUse, const juce::String& parameterIDToUse, const juce::String& name)
     : valueWindow ("Value"),
+      state (stateToUse),
+      parameterID (parameterIDToUse),
       attachment (attach (state, parameterID, slider))
 {
     slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
@@ -141,6 +143,18 @@ void Knob::setLabelVisible (bool shouldBeVisible)
 {
     label.setVisible (shouldBeVisible);
     resized();
+}
+
+void Knob::setFollowsParameter (bool shouldFollow)
+{
+    // The attachment listens to the parameter and posts each value the host
+    // sets from another thread to the message thread, where it moves and
+    // repaints the slider. Made again, it sets the slider to the value the
+    // parameter has now, without sending it back to the host.
+    if (! shouldFollow)
+        attachment.reset();
+    else if (attachment == nullptr)
+        attachment = attach (state, parameterID, slider);
 }
 
 void Knob::resized()

@@ -37,6 +37,12 @@ public:
 
     void setLabelVisible (bool shouldBeVisible);
 
+    /** Whether the slider follows its parameter (on by default). Off, it
+        no longer listens: a value the host sets changes and repaints
+        nothing here, which is what an editor nobody can see wants. On
+        again, it takes the parameter's value at once. */
+    void setFollowsParameter (bool shouldFollow);
+
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
     void resized() override;
@@ -53,6 +59,8 @@ private:
     const ArtKit* kit = nullptr;
     bool valueWindowEnabled = false;  // armed or shown
     bool wantsValueWindow = true;     // the owner's wish
+    juce::AudioProcessorValueTreeState& state;
+    const juce::String parameterID;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Knob)

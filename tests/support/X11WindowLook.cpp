@@ -17,6 +17,11 @@ namespace x11test
 
     std::uint64_t WindowLook::fingerprint (unsigned long window)
     {
+        return fingerprint (window, 0, 0, 1 << 16, 1 << 16);
+    }
+
+    std::uint64_t WindowLook::fingerprint (unsigned long window, int x, int y, int width, int height)
+    {
         auto* d = static_cast<Display*> (display);
 
         if (d == nullptr || window == 0)
@@ -35,9 +40,9 @@ namespace x11test
 
         const int screenWidth = WidthOfScreen (attributes.screen);
         const int screenHeight = HeightOfScreen (attributes.screen);
-        const int left = std::max (0, -rootX), top = std::max (0, -rootY);
-        const int right = std::min (attributes.width, screenWidth - rootX);
-        const int bottom = std::min (attributes.height, screenHeight - rootY);
+        const int left = std::max ({ 0, -rootX, x }), top = std::max ({ 0, -rootY, y });
+        const int right = std::min ({ attributes.width, screenWidth - rootX, x + width });
+        const int bottom = std::min ({ attributes.height, screenHeight - rootY, y + height });
 
         if (right <= left || bottom <= top)
             return 0;

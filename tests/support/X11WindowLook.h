@@ -28,6 +28,11 @@ namespace x11test
         // window the caller knows to exist.
         std::uint64_t fingerprint (unsigned long window);
 
+        // The same for the part of the window at (x, y), width by height in
+        // the window's pixels: two windows that show the same there have
+        // the same fingerprint.
+        std::uint64_t fingerprint (unsigned long window, int x, int y, int width, int height);
+
         // How often the window's pixels changed over looks taken between
         // steps of the message loop (run by the caller's pump, for 20 ms a
         // step) for the given time. A face moving at 60 frames a second

@@ -6,6 +6,7 @@
 
 #include <Knob.h>
 #include <LookAndFeel.h>
+#include <RepaintCounter.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -305,6 +306,34 @@ TEST (KnobAttachment, RangeFromTheParameterOrAFreeSlider)
     EXPECT_EQ (free.slider.getMaximum(), 10.0);
     free.slider.setValue (3.0);
     EXPECT_EQ (free.slider.getValue(), 3.0);
+}
+
+// What an editor nobody can see does: while the knob does not follow its
+// parameter, a value the host sets moves and repaints nothing; following
+// again, the slider takes the parameter's value at once without sending it
+// back, and follows the host as before.
+TEST (KnobAttachment, NotFollowingItTakesTheHostsValueOnlyWhenItFollowsAgain)
+{
+    OneParameterProcessor p;
+    auto* parameter = p.state.getParameter ("tear");
+    qw::Knob knob (p.state, "tear", "Tear");
+    knob.setBounds (0, 0, 100, 118);
+    testsupport::RepaintCounter repaints (knob.slider);
+
+    knob.setFollowsParameter (false);
+    parameter->setValueNotifyingHost (0.5f);
+    EXPECT_EQ (knob.slider.getValue(), 35.0);
+    EXPECT_EQ (repaints.take(), 0);
+
+    // 0.6 of 0..100 %.
+    parameter->setValueNotifyingHost (0.6f);
+    knob.setFollowsParameter (true);
+    EXPECT_EQ (knob.slider.getValue(), 60.0);
+    EXPECT_GE (repaints.take(), 1);
+    EXPECT_FLOAT_EQ (parameter->getValue(), 0.6f);
+
+    parameter->setValueNotifyingHost (0.25f);
+    EXPECT_EQ (knob.slider.getValue(), 25.0);
 }
 
 TEST (KnobAccessibility, SliderAndValueWindowCarryTheName)

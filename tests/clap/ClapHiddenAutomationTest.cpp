@@ -1,0 +1,281 @@
+// Brak.clap's editor in a host's window that the host has unmapped, while
+// the host plays and automates Tear with the audio: nothing may be painted,
+// the animator stays on its slow ticks and the framework's timer thread wakes
+// hardly more than with no editor at all; shown again, the knob shows the
+// last value as a fresh editor does. The wrapper is linked straight into the
+// test, so that the editor and the framework's threads are this process's.
+// Needs an X server: runs under ClapEditorUnderXvfb.
+#include "ClapTestHost.h"
+
+#include "ClapPlugin.h"
+
+#include <BrakEditor.h>
+#include <FrameworkDisplay.h>
+#include <ThreadWakeups.h>
+#include <X11ErrorCount.h>
+#include <X11Parent.h>
+#include <X11WindowLook.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <thread>
+#include <vector>
+
+using namespace claptest;
+
+namespace
+{
+    // Counts the paints of the editor it lies over; draws nothing and lets
+    // the pointer through.
+    struct PaintCounter final : juce::Component
+    {
+        PaintCounter() { setInterceptsMouseClicks (false, false); }
+        void paint (juce::Graphics&) override { ++paints; }
+        int paints = 0;
+    };
+
+    // The host's audio thread: quiet blocks of 256 frames about every 5 ms,
+    // every tenth (every 50 ms) with a new Tear, by 1 % from 20 % up to
+    // 79 % and again, until stopped.
+    class Automation
+    {
+    public:
+        Automation (const clap_plugin_t* p, clap_id tear) : plugin (p), tearId (tear)
+        {
+            thread = std::thread ([this] { run(); });
+        }
+
+        ~Automation() { stop(); }
+
+        // The last value sent.
+        float stop()
+        {
+            if (thread.joinable())
+            {
+                stopping = true;
+                thread.join();
+            }
+
+            return last;
+        }
+
+    private:
+        void run()
+        {
+            plugin->start_processing (plugin);
+            constexpr uint32_t frames = 256;
+            std::vector<float> left (frames, 0.0f), right (frames, 0.0f);
+            float* channels[] = { left.data(), right.data() };
+            clap_audio_buffer_t in { channels, nullptr, 2, 0, 0 };
+            clap_audio_buffer_t out { channels, nullptr, 2, 0, 0 };
+            EventsOut events;
+            // Blocks on a fixed schedule, as an audio device clocks them, so
+            // that the values come exactly 50 ms apart.
+            const auto start = std::chrono::steady_clock::now();
+
+            for (int block = 0; ! stopping; ++block)
+            {
+                EventsIn values;
+
+                if (block % 10 == 0)
+                {
+                    last = (float) (20 + step++ % 60);
+                    values.addValue (tearId, last);
+                }
+
+                clap_process_t p {};
+                p.frames_count = frames;
+                p.audio_inputs = &in;
+                p.audio_outputs = &out;
+                p.audio_inputs_count = p.audio_outputs_count = 1;
+                p.in_events = &values.list;
+                p.out_events = &events.list;
+                plugin->process (plugin, &p);
+                events.events.clear();
+                std::this_thread::sleep_until (start + std::chrono::milliseconds (5 * (block + 1)));
+            }
+
+            plugin->stop_processing (plugin);
+        }
+
+        const clap_plugin_t* plugin;
+        clap_id tearId;
+        int step = 0;
+        float last = 0.0f;
+        std::atomic<bool> stopping { false };
+        std::thread thread;
+    };
+
+    unsigned long windowOf (const juce::Component& c)
+    {
+        auto* peer = c.getPeer();
+        return peer != nullptr ? (unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle() : 0;
+    }
+
+    // One in-process instance, active, with its editor (when asked) in a
+    // host window of its own at the given place on the 1280-wide screen.
+    struct Plugin
+    {
+        Plugin()
+        {
+            plugin = brak::clap::createPlugin (&host.host);
+
+            if (plugin == nullptr || ! plugin->init (plugin) || ! plugin->activate (plugin, 48000.0, 1, 256))
+                return;
+
+            const auto* params = static_cast<const clap_plugin_params_t*> (plugin->get_extension (plugin, "clap.params"));
+            clap_param_info_t info {};
+
+            if (params != nullptr && params->get_info (plugin, 0, &info))
+                tearId = info.id;
+        }
+
+        ~Plugin()
+        {
+            if (plugin == nullptr)
+                return;
+
+            if (gui != nullptr)
+                gui->destroy (plugin);
+
+            host.pump (plugin, 50);
+            plugin->deactivate (plugin);
+            plugin->destroy (plugin);
+        }
+
+        BrakEditor* openEditor (int x)
+        {
+            gui = static_cast<const clap_plugin_gui_t*> (plugin->get_extension (plugin, "clap.gui"));
+
+            if (gui == nullptr || ! gui->create (plugin, "x11", false) || ! gui->set_scale (plugin, 1.0))
+                return nullptr;
+
+            window = std::make_unique<x11test::X11Parent> (520, 520);
+            window->moveTo (x, 0);
+            clap_window_t parent {};
+            parent.api = "x11";
+            parent.x11 = window->window();
+
+            if (! gui->set_parent (plugin, &parent) || ! gui->show (plugin))
+                return nullptr;
+
+            pump (300);
+            return dynamic_cast<BrakEditor*> (brak::clap::ClapPlugin::from (plugin).getProcessor().getActiveEditor());
+        }
+
+        void pump (int milliseconds) { host.pump (plugin, milliseconds); }
+
+        TestHost host;
+        const clap_plugin_t* plugin = nullptr;
+        const clap_plugin_gui_t* gui = nullptr;
+        clap_id tearId = CLAP_INVALID_ID;
+        std::unique_ptr<x11test::X11Parent> window;
+    };
+}
+
+TEST (ClapEditor, HiddenWhileTheHostAutomatesTearItSleepsAndShowsTheLastValueWhenShown)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs an X server (the ClapEditorUnderXvfb entry runs it)";
+
+    const x11test::XErrorCount xErrors;
+
+    {
+        const juce::ScopedJuceInitialiser_GUI juce;
+        x11test::WindowLook look;
+        ASSERT_TRUE (look.isOpen());
+
+        Plugin instance;
+        ASSERT_NE (instance.plugin, nullptr);
+        ASSERT_NE (instance.tearId, CLAP_INVALID_ID);
+
+        // With no editor: what the parameter tree's own timer costs the
+        // timer thread under this automation (after a moment for it to
+        // settle into the pace of the changes). The automation goes on,
+        // on its schedule, until the hidden editor has been measured too.
+        Automation automation (instance.plugin, instance.tearId);
+        instance.pump (300);
+        const auto wakeupsBefore = testsupport::threadWakeups ("JUCE Timer");
+        instance.pump (2000);
+        const auto withoutEditor = testsupport::threadWakeups ("JUCE Timer") - wakeupsBefore;
+        ASSERT_GE (wakeupsBefore, 0) << "the framework's timer thread is named \"JUCE Timer\"";
+
+        auto* editor = instance.openEditor (0);
+        ASSERT_NE (editor, nullptr);
+        PaintCounter counter;
+        counter.setBounds (editor->getLocalBounds());
+        editor->addAndMakeVisible (counter);
+        int ticks = 0;
+        const auto tick = editor->animator.onTimer;
+        editor->animator.onTimer = [&ticks, tick] { ++ticks; tick(); };
+        instance.pump (300);
+
+        // Hidden, after a moment to hear it, for two seconds of automation:
+        // at 4 ticks a second 8 ticks, 10 allowed for a late one at each
+        // end; no paint; the timer thread wakes for the parameter tree's
+        // timer as without an editor and for the slow ticks (8), 16 allowed.
+        instance.window->unmap();
+        instance.pump (500);
+        ticks = 0;
+        counter.paints = 0;
+        const auto wakeupsHidden = testsupport::threadWakeups ("JUCE Timer");
+        instance.pump (2000);
+        const auto withHiddenEditor = testsupport::threadWakeups ("JUCE Timer") - wakeupsHidden;
+        const auto lastSent = automation.stop();
+
+        std::cout << "timer thread wake-ups in 2 s of automation: " << withoutEditor << " with no editor, "
+                  << withHiddenEditor << " with the editor hidden" << std::endl;
+        EXPECT_LE (ticks, 10);
+        EXPECT_EQ (counter.paints, 0);
+        EXPECT_LE (withHiddenEditor, withoutEditor + 16) << "timer thread wake-ups with no editor: " << withoutEditor;
+
+        // A fresh instance at the last value, its editor beside the first:
+        // what the knob must show.
+        Plugin fresh;
+        ASSERT_NE (fresh.plugin, nullptr);
+        {
+            const auto* params = static_cast<const clap_plugin_params_t*> (fresh.plugin->get_extension (fresh.plugin, "clap.params"));
+            EventsIn values;
+            values.addValue (fresh.tearId, lastSent);
+            EventsOut out;
+            params->flush (fresh.plugin, &values.list, &out.list);
+        }
+        auto* freshEditor = fresh.openEditor (600);
+        ASSERT_NE (freshEditor, nullptr);
+
+        const auto knob = editor->getLocalArea (&editor->tearKnob, editor->tearKnob.getLocalBounds());
+        ASSERT_EQ (freshEditor->getLocalArea (&freshEditor->tearKnob, freshEditor->tearKnob.getLocalBounds()), knob);
+        const auto inWindow = [] (BrakEditor& e, juce::Rectangle<int> area)
+        {
+            return e.getPeer()->getComponent().getLocalArea (&e, area);
+        };
+        const auto expectedArea = inWindow (*freshEditor, knob);
+        const auto expected = look.fingerprint (windowOf (*freshEditor), expectedArea.getX(), expectedArea.getY(),
+                                                expectedArea.getWidth(), expectedArea.getHeight());
+        ASSERT_NE (expected, 0u);
+
+        // Shown again: within 300 ms the knob shows the last value.
+        instance.window->map();
+        const auto area = inWindow (*editor, knob);
+        const auto shownAt = juce::Time::getMillisecondCounterHiRes();
+        bool same = false;
+
+        while (! same && juce::Time::getMillisecondCounterHiRes() < shownAt + 300.0)
+        {
+            instance.pump (10);
+            fresh.pump (1);
+            same = look.fingerprint (windowOf (*editor), area.getX(), area.getY(), area.getWidth(), area.getHeight()) == expected;
+        }
+
+        EXPECT_TRUE (same) << "the Tear knob 300 ms after the window was shown again";
+        editor->removeChildComponent (&counter);
+
+        auto* display = x11test::frameworkDisplay();
+        ASSERT_NE (display, nullptr);
+        xErrors.roundTrip (display);
+    }
+
+    EXPECT_EQ (xErrors.errors(), 0) << xErrors.describe();
+}

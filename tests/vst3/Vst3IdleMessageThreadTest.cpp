@@ -1,0 +1,220 @@
+// Brak.vst3 in a host that runs no loop for it, as every instance is until
+// its editor is first opened: the plug-in's own message thread then runs its
+// messages, and it must sleep until one is due, not poll. What it is there
+// for must still happen at once: a parameter the host sets, a message the
+// plug-in posts, the editor opening (the host's loop taking over) and the
+// instance going. The editor needs an X server: registered under Xvfb.
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+#include "Vst3TestSupport.h"
+
+#include <FrameworkDisplay.h>
+#include <ThreadTasks.h>
+#include <X11ErrorCount.h>
+#include <X11WindowLook.h>
+#include <X11WindowManagerAtoms.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <vector>
+
+using namespace vst3test;
+
+namespace
+{
+    double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
+
+    std::unique_ptr<juce::AudioPluginInstance> load (const juce::PluginDescription& description)
+    {
+        juce::String error;
+        auto instance = juce::VST3PluginFormat().createInstanceFromDescription (description, sampleRate, blockSize, error);
+        EXPECT_NE (instance, nullptr) << error;
+
+        if (instance != nullptr)
+            instance->prepareToPlay (sampleRate, blockSize);
+
+        return instance;
+    }
+
+    // A loud stereo block through the instance on the calling thread, as the
+    // host's audio thread would; true when it came out as it went in.
+    bool loudBlockUntouched (juce::AudioProcessor& processor)
+    {
+        juce::AudioBuffer<float> in (2, blockSize), out (2, blockSize);
+        juce::MidiBuffer midi;
+
+        for (int i = 0; i < blockSize; ++i)
+        {
+            in.setSample (0, i, 0.9f * std::sin (0.05f * (float) i));
+            in.setSample (1, i, -in.getSample (0, i));
+        }
+
+        out.makeCopyOf (in);
+        processor.processBlock (out, midi);
+
+        for (int ch = 0; ch < 2; ++ch)
+            if (std::memcmp (in.getReadPointer (ch), out.getReadPointer (ch), sizeof (float) * (size_t) blockSize) != 0)
+                return false;
+
+        return true;
+    }
+
+    juce::AudioProcessorParameter* tearOf (juce::AudioProcessor& processor)
+    {
+        for (auto* parameter : processor.getParameters())
+            if (parameter->getName (100) == "Tear")
+                return parameter;
+
+        return nullptr;
+    }
+}
+
+TEST (Vst3IdleMessageThread, SleepsUntilSomethingIsDueAndStillAnswersAtOnce)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs an X server (the Vst3IdleMessageThreadUnderXvfb entry runs it)";
+
+    const x11test::XErrorCount xErrors;
+    const x11test::WindowManagerAtoms atoms;
+    ASSERT_TRUE (atoms.isMade());
+    x11test::WindowLook look;
+    ASSERT_TRUE (look.isOpen());
+    const juce::ScopedJuceInitialiser_GUI juce;
+    juce::OwnedArray<juce::PluginDescription> found;
+    juce::VST3PluginFormat().findAllTypesForFile (found, BRAK_VST3_BUNDLE);
+    ASSERT_EQ (found.size(), 1);
+
+    // Loading starts the plug-in's message thread (its name is longer than
+    // Linux keeps, so it shows its creator's) and, from there, the
+    // framework's timer thread of the plug-in's copy.
+    const auto before = testsupport::threadIds();
+    auto instance = load (*found[0]);
+    ASSERT_NE (instance, nullptr);
+    pump (300);
+
+    std::vector<long> started;
+    std::string names;
+
+    for (const auto id : testsupport::threadIds())
+    {
+        if (before.count (id) == 0 && testsupport::threadName (id) != "JUCE Timer")
+            started.push_back (id);
+
+        names += " " + std::to_string (id) + " " + testsupport::threadName (id) + ";";
+    }
+
+    ASSERT_EQ (started.size(), 1u) << "threads now:" << names;
+    const auto messageThread = started.front();
+
+    // A host playing (a loud block about every 5 ms, on this thread) and
+    // running its own loop. After a settle, two seconds of that at rest:
+    // the thread wakes only for the parameter tree's timer, which slows
+    // down from 100 ms by 20 ms a call to 500 ms while nothing changes
+    // (from about 360 ms three seconds after it started: 5 calls in the
+    // two seconds, 2 a second at most once slowed down). 10 leave room for
+    // a late call at each end; a thread that polls wakes a thousand times
+    // a second.
+    auto* tear = tearOf (*instance);
+    ASSERT_NE (tear, nullptr);
+
+    const auto play = [&] (double untilMs)
+    {
+        while (nowMs() < untilMs)
+        {
+            loudBlockUntouched (*instance);
+            pump (5);
+        }
+    };
+
+    play (nowMs() + 2700.0);
+    ASSERT_FALSE (loudBlockUntouched (*instance)) << "at Tear 35 % a loud block rattles";
+
+    const auto wakeupsBefore = testsupport::threadWakeupsOf (messageThread);
+    play (nowMs() + 2000.0);
+    const auto wakeups = testsupport::threadWakeupsOf (messageThread) - wakeupsBefore;
+    EXPECT_LE (wakeups, 10);
+
+    // Then, the thread asleep, the host sets Tear to 0 (a block after that
+    // must come out untouched) and tells the plug-in its track's name,
+    // which the plug-in takes on to its message thread: a posted message,
+    // so the thread wakes for it. Both within 50 ms.
+    const auto wakeupsAtSend = testsupport::threadWakeupsOf (messageThread);
+    double parameterMs = -1.0, messageMs = -1.0;
+    const auto sentAt = nowMs();
+    tear->setValueNotifyingHost (0.0f);
+    juce::AudioProcessor::TrackProperties track;
+    track.name = "Bus 2";
+    instance->updateTrackProperties (track);
+
+    while ((parameterMs < 0.0 || messageMs < 0.0) && nowMs() < sentAt + 1000.0)
+    {
+        if (parameterMs < 0.0 && loudBlockUntouched (*instance))
+            parameterMs = nowMs() - sentAt;
+
+        if (messageMs < 0.0 && testsupport::threadWakeupsOf (messageThread) > wakeupsAtSend)
+            messageMs = nowMs() - sentAt;
+
+        pump (1);
+    }
+
+    std::cout << "the plug-in's message thread woke " << wakeups << " times in 2 s at rest; Tear 0 reached the audio after "
+              << parameterMs << " ms, the posted message woke it after " << messageMs << " ms" << std::endl;
+
+    EXPECT_GE (parameterMs, 0.0);
+    EXPECT_LE (parameterMs, 50.0);
+    EXPECT_GE (messageMs, 0.0);
+    EXPECT_LE (messageMs, 50.0);
+
+    // The instance nobody opened goes, promptly: its teardown waits for its
+    // message thread to take a message, and then for the thread to end.
+    const auto destroyStart = nowMs();
+    instance->releaseResources();
+    instance.reset();
+    EXPECT_LE (nowMs() - destroyStart, 1000.0) << "destroying the instance";
+
+    // Another one, with its editor opened after the settle: the host's loop
+    // takes over from the plug-in's thread at once, and the face moves.
+    instance = load (*found[0]);
+    ASSERT_NE (instance, nullptr);
+    pump (500);
+
+    {
+        AudioThread audio (*instance);
+        const auto openStart = nowMs();
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        editor->setTopLeftPosition (0, 0);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        EXPECT_LE (nowMs() - openStart, 1000.0) << "opening the editor";
+
+        auto* peer = editor->getPeer();
+        ASSERT_NE (peer, nullptr);
+        const auto window = (unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle();
+        pump (300);
+        EXPECT_GE (look.changesOver (window, 1000, pump), x11test::WindowLook::movingChangesPerSecond) << "the face";
+
+        editor.reset();
+        pump (50);
+    }
+
+    // Closing the editor gives the plug-in its own thread back; the
+    // instance goes as promptly then.
+    pump (200);
+    const auto closeStart = nowMs();
+    instance->releaseResources();
+    instance.reset();
+    EXPECT_LE (nowMs() - closeStart, 1000.0) << "destroying the instance after its editor closed";
+
+    auto* display = x11test::frameworkDisplay();
+    ASSERT_NE (display, nullptr);
+    xErrors.roundTrip (display);
+    EXPECT_EQ (xErrors.errors(), 0) << xErrors.describe();
+    if (xErrors.frameworkAtomErrors() > 0)
+        std::cout << xErrors.describe();
+}
