@@ -34,8 +34,7 @@ namespace brak::clap
 
         void fdCallbacksChanged() override
         {
-            runtime.takeBackDescriptors();
-            runtime.handOverDescriptors();
+            runtime.descriptorsChanged();
         }
 
         JuceRuntime& runtime;
@@ -43,6 +42,13 @@ namespace brak::clap
 
     namespace
     {
+        struct InsideHostCall
+        {
+            explicit InsideHostCall (int& d) : depth (d) { ++depth; }
+            ~InsideHostCall() { --depth; }
+            int& depth;
+        };
+
         std::mutex& runtimeMutex()
         {
             static std::mutex m;
@@ -93,16 +99,13 @@ namespace brak::clap
 
     void JuceRuntime::attach (HostLoop& loop)
     {
-        if (loop.fdSupport == nullptr)
-            return;
-
         if (fdListener == nullptr)
             fdListener = std::make_unique<FdListener> (*this);
 
         loops.push_back (&loop);
 
-        if (owner == nullptr)
-            handOverDescriptors();
+        if (loop.fdSupport != nullptr && owner == nullptr)
+            handOverAgain();
     }
 
     void JuceRuntime::detach (HostLoop& loop)
@@ -112,30 +115,84 @@ namespace brak::clap
         if (it == loops.end())
             return;
 
-        const bool wasOwner = owner == &loop;
-
-        if (wasOwner)
+        if (owner == &loop)
+        {
+            // The host's own destroy call for this instance, not one of its
+            // loop's calls: the next instance's host takes them at once.
+            const bool woke = descriptorsWakeAHost();
             takeBackDescriptors();
-
-        loops.erase (it);
-
-        if (wasOwner)
+            loops.erase (it);
             handOverDescriptors();
+            handOverPending = false;
+
+            if (woke != descriptorsWakeAHost())
+                askEveryInstance();
+        }
+        else
+        {
+            loops.erase (it);
+        }
 
         if (loops.empty())
             fdListener.reset();
     }
 
+    // The framework added or removed a descriptor. Inside the host's on_fd
+    // or on_timer its table must stay as it is: the change waits for an
+    // instance's on_main_thread.
+    void JuceRuntime::descriptorsChanged()
+    {
+        if (insideHostCall > 0)
+        {
+            if (! handOverPending)
+            {
+                handOverPending = true;
+                askEveryInstance();
+            }
+
+            return;
+        }
+
+        handOverAgain();
+    }
+
+    void JuceRuntime::settle()
+    {
+        if (handOverPending && insideHostCall == 0)
+            handOverAgain();
+    }
+
+    void JuceRuntime::handOverAgain()
+    {
+        const bool woke = descriptorsWakeAHost();
+        takeBackDescriptors();
+        handOverDescriptors();
+        handOverPending = false;
+
+        if (woke != descriptorsWakeAHost())
+            askEveryInstance();
+    }
+
     void JuceRuntime::handOverDescriptors()
     {
-        if (owner != nullptr || loops.empty())
+        if (owner != nullptr)
             return;
 
-        owner = loops.front();
+        const auto first = std::find_if (loops.begin(), loops.end(), [] (const HostLoop* l) { return l->fdSupport != nullptr; });
+
+        if (first == loops.end())
+            return;
+
+        owner = *first;
+        anyRefused = false;
 
         for (const int fd : juce::LinuxEventLoopInternal::getRegisteredFds())
+        {
             if (owner->fdSupport->register_fd (owner->host, fd, CLAP_POSIX_FD_READ))
                 handedOver.push_back (fd);
+            else
+                anyRefused = true;
+        }
     }
 
     void JuceRuntime::takeBackDescriptors()
@@ -145,17 +202,29 @@ namespace brak::clap
                 owner->fdSupport->unregister_fd (owner->host, fd);
 
         handedOver.clear();
+        anyRefused = false;
         owner = nullptr;
+    }
+
+    // Each instance asks its own host; the first on_main_thread to come
+    // settles the descriptors, and every one looks at its own timer.
+    void JuceRuntime::askEveryInstance()
+    {
+        for (auto* loop : loops)
+            if (loop->askForMainThread)
+                loop->askForMainThread();
     }
 
     void JuceRuntime::onFd (int fd)
     {
+        const InsideHostCall inside (insideHostCall);
         adoptCallingThreadAsMessageThread();
         juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (fd);
     }
 
     void JuceRuntime::pump()
     {
+        const InsideHostCall inside (insideHostCall);
         adoptCallingThreadAsMessageThread();
 
         // Bounded, so a flood of messages cannot hold the host's main thread.

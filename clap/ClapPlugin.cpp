@@ -264,6 +264,7 @@ namespace brak::clap
         JuceRuntime::adoptCallingThreadAsMessageThread();
 
         hostLoop.host = host;
+        hostLoop.askForMainThread = [this] { askForMainThread(); };
 
         if (auto* fds = hostExtension<clap_host_posix_fd_support_t> (BRAK_CLAP_EXT_POSIX_FD_SUPPORT))
             if (fds->register_fd != nullptr && fds->unregister_fd != nullptr)
@@ -1003,9 +1004,9 @@ namespace brak::clap
     // A host may walk its live table of timers while it calls on_timer, and
     // an entry changed under it can crash it: the timer is registered when
     // the editor is made and unregistered when it goes, and any change in
-    // between (another period) is made in on_main_thread, after
-    // request_callback. A host that never calls on_main_thread keeps the
-    // timer the editor started with.
+    // between (another period, or the descriptors moving to or away from a
+    // host) is made in on_main_thread, after request_callback. A host that
+    // never calls on_main_thread keeps the timer the editor started with.
     void ClapPlugin::startGuiTimer()
     {
         if (hostTimers == nullptr || runtime->descriptorsWakeAHost() || guiTimer != CLAP_INVALID_ID)
@@ -1068,6 +1069,9 @@ namespace brak::clap
         if (! onMainThread())
             return;
 
+        // The runtime's own change first: it may ask again, which the flag
+        // still set here keeps from becoming a second request.
+        runtime->settle();
         mainThreadTurnAsked = false;
         settleGuiTimer();
     }
