@@ -107,9 +107,9 @@ namespace
                 }
 
                 // Shown again: the hidden timer's next call (within one
-                // hidden period, 250 ms) finds the window shown and asks for
-                // the main thread, where the timer goes back to the display's
-                // rate: from then on, about 300 ms after being shown, the
+                // hidden period, 250 ms) runs the framework's answer to the
+                // window being shown and asks for the main thread, where the
+                // timer goes back to the display's rate; from then on the
                 // face moves.
                 window.map();
                 const int callsBefore = host.timerCalls;

@@ -186,10 +186,7 @@ namespace claptest
         for (;;)
         {
             if (answerCallbackRequests && callbackRequested.exchange (false))
-            {
-                ++mainThreadCalls;
                 plugin->on_main_thread (plugin);
-            }
 
             auto now = Clock::now();
 
