@@ -1,3 +1,6 @@
+// JUCE's X11 classes, to flush its display connection (as JUCE's own plug-in
+// clients do, this asks juce_gui_basics for its X headers).
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "ClapJuceRuntime.h"
 
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
@@ -231,11 +234,29 @@ namespace brak::clap
         for (int i = 0; i < 256; ++i)
             if (! juce::dispatchNextMessageOnSystemQueue (true))
                 break;
+
+        // A paint sent to the server waits in the X output buffer until the
+        // framework's next display-rate tick flushes it, which in a
+        // timers-only host is the host's next call: sent now, the face shown
+        // again after the host maps its window is on screen one call sooner.
+        flushDisplay();
+    }
+
+    void JuceRuntime::flushDisplay()
+    {
+        if (auto* xws = juce::XWindowSystem::getInstanceWithoutCreating())
+        {
+            if (auto* display = xws->getDisplay())
+            {
+                juce::XWindowSystemUtilities::ScopedXLock lock;
+                juce::X11Symbols::getInstance()->xFlush (display);
+            }
+        }
     }
 
     uint32_t JuceRuntime::loopPeriodMs()
     {
-        constexpr int fastest = 16, slowest = 1000;
+        constexpr int fastest = 16, slowest = 200;
         const int shortest = juce::getShortestTimerPeriodMs();
         return (uint32_t) juce::jlimit (fastest, slowest, shortest > 0 ? shortest : slowest);
     }

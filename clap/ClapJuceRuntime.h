@@ -71,13 +71,23 @@ namespace brak::clap
         // (inside the host's on_timer).
         void pump();
 
+        // Sends whatever waits in the framework's X output buffer to the
+        // server. Window requests (map, unmap, resize) and paints wait there
+        // until something else flushes it, which in a host's loop may be
+        // never (a host that only shows or hides us) or the host's next call.
+        static void flushDisplay();
+
         // From an instance's on_main_thread: hands the descriptors over
         // again if the framework changed them during a host's call.
         void settle();
 
         // How often a host's timer must run pump() for every JUCE timer to
         // be called on time, in ms: the shortest period of the running
-        // timers, within 16 ms (the display's rate) and a second.
+        // timers, within 16 ms (the display's rate) and 200 ms. A host maps
+        // its window again without a word to the plug-in: the framework
+        // hears it in the first pump after that, so 200 ms (rather than the
+        // hidden animator's 250) is what keeps the face back on screen
+        // within 300 ms in a host that runs the loop on timers only.
         static uint32_t loopPeriodMs();
 
         // Whether a host watches every one of JUCE's descriptors, the
