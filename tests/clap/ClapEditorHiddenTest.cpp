@@ -4,7 +4,9 @@
 // descriptors, one that runs it on timers only, and one on timers only that
 // never answers request_callback. The host walks its live tables as it
 // calls the plug-in and fails the test on any change made from inside
-// on_timer or on_fd; it fires a timer only when its period has passed. Run
+// on_timer or on_fd; it fires a timer only when its period has passed.
+// Shown again, the face must be back on screen soon enough, by the host's
+// schedule, to be so within 300 ms, and move on at the display's rate. Run
 // under Xvfb only, with the other editor cases.
 #include "ClapAudioThread.h"
 #include "ClapTestHost.h"
@@ -12,6 +14,7 @@
 #include "X11Parent.h"
 #include "X11WindowLook.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 
@@ -27,6 +30,13 @@ namespace
     // most while it is hidden.
     constexpr uint32_t longestShownPeriodMs = 16;
     constexpr uint32_t shortestHiddenPeriodMs = 200;
+
+    // Back on screen within 300 ms of the host showing the window, of which
+    // the host's schedule of calls may take 250 (see below).
+    constexpr uint32_t maxScheduledMsToFaceShown = 250;
+
+    // One frame at the display's rate, and four calls spare (see below).
+    constexpr int maxCallsToNextFrame = 5;
 
     void hiddenAndShownAgain (Loop loop)
     {
@@ -106,19 +116,72 @@ namespace
                         expectOneTimerWithin (shortestHiddenPeriodMs, 1000, "hidden");
                 }
 
-                // Shown again: the hidden timer's next call (within one
-                // hidden period, 250 ms) runs the framework's answer to the
-                // window being shown and asks for the main thread, where the
-                // timer goes back to the display's rate; from then on the
-                // face moves.
+                // Shown again. The host tells the plug-in nothing: the
+                // timer's first call after the map, within one hidden
+                // period, hears it and asks for the main thread, where the
+                // timer goes back to the display's rate; the face is painted
+                // in one of the next calls at that rate and sent to the
+                // server at its end. By the host's own schedule (the periods
+                // the plug-in registered, not the clock of a machine that
+                // may be busy) the call after which the face is on screen
+                // comes at most one hidden period, plus one shown period for
+                // each further call, after the map. For the face to be back
+                // within 300 ms that must leave time for the plug-in's work
+                // in those calls and the server's, a sixth of it here: at
+                // most 250 ms. With 200 ms hidden and 16 ms shown that is up
+                // to four calls; a 250 ms hidden period leaves room for none
+                // after the one that hears the map. (A host that watches the
+                // descriptors makes no calls to count: it hears the map at
+                // once.)
                 window.map();
+                const auto background = look.fingerprint (window.window()); // what the server shows on the map
+                const auto period = [&host] { return host.timers.empty() ? 0u : host.timers.begin()->second; };
+                const uint32_t hiddenPeriod = period();
                 const int callsBefore = host.timerCalls;
+                uint32_t scheduledMs = 0;
+                std::uint64_t face = 0;
+                bool firstCallSeen = false;
 
-                for (int waited = 0; ! host.timers.empty() && host.timerCalls == callsBefore && waited < 2000; waited += 5)
+                for (int waited = 0, counted = callsBefore; (face == 0 || face == background) && waited < 2000; waited += 5)
+                {
                     pump (5);
 
-                pump (5); // the host's answer to a request made in that call
-                expectOneTimerWithin (0, longestShownPeriodMs, "at the hidden timer's first call after being shown");
+                    for (; counted < host.timerCalls; ++counted)
+                        scheduledMs += counted == callsBefore ? hiddenPeriod : period();
+
+                    if (! firstCallSeen && host.timerCalls > callsBefore)
+                    {
+                        firstCallSeen = true;
+                        expectOneTimerWithin (0, longestShownPeriodMs, "at the hidden timer's first call after being shown");
+                    }
+
+                    face = look.fingerprint (window.window());
+                }
+
+                ASSERT_TRUE (face != 0 && face != background) << "shown again";
+                EXPECT_LE (scheduledMs, maxScheduledMsToFaceShown) << "after " << host.timerCalls - callsBefore << " calls";
+
+                // And it moves on at the display's rate: the next change
+                // comes with the next frame, one call at that rate later, or
+                // a few calls more where the framework's timer thread posts
+                // its tick just after a call. An animator left on its hidden
+                // ticks would take a quarter of a second, some fifteen calls.
+                const int callsWhenShown = host.timerCalls;
+                bool moved = false;
+
+                for (int waited = 0; ! moved && waited < 2000; waited += 5)
+                {
+                    pump (5);
+                    const auto seen = look.fingerprint (window.window());
+                    moved = seen != 0 && seen != face;
+                }
+
+                ASSERT_TRUE (moved) << "shown again";
+
+                if (loop != Loop::descriptors)
+                    EXPECT_LE (host.timerCalls - callsWhenShown, maxCallsToNextFrame);
+
+                expectOneTimerWithin (0, longestShownPeriodMs, "once the face is on screen again");
                 EXPECT_GE (look.changesOver (window.window(), 1000, pump), WindowLook::movingChangesPerSecond) << "shown again";
             }
 
