@@ -1,7 +1,6 @@
-// JUCE's X11 classes, to flush its display connection (as JUCE's own plug-in
-// clients do, this asks juce_gui_basics for its X headers).
-#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "ClapEditorView.h"
+
+#include "ClapJuceRuntime.h"
 
 #include <cmath>
 #include <numeric>
@@ -20,21 +19,6 @@ namespace brak::clap
         int toLogical (uint32_t physical)
         {
             return std::max (1, juce::roundToInt ((float) physical / desktopScale()));
-        }
-
-        // Window requests (map, unmap, resize) wait in JUCE's X output buffer
-        // until something else flushes it; a host that only shows or hides us
-        // would never see them.
-        void flushDisplay()
-        {
-            if (auto* xws = juce::XWindowSystem::getInstanceWithoutCreating())
-            {
-                if (auto* display = xws->getDisplay())
-                {
-                    juce::XWindowSystemUtilities::ScopedXLock lock;
-                    juce::X11Symbols::getInstance()->xFlush (display);
-                }
-            }
         }
     }
 
@@ -182,7 +166,7 @@ namespace brak::clap
         if (auto* peer = getPeer())
             peer->updateBounds();
 
-        flushDisplay();
+        JuceRuntime::flushDisplay();
         return true;
     }
 
@@ -190,7 +174,7 @@ namespace brak::clap
     {
         addToDesktop (0, (void*) x11Window);
         setVisible (true);
-        flushDisplay();
+        JuceRuntime::flushDisplay();
     }
 
     void EditorView::setShown (bool shouldBeShown)
@@ -198,6 +182,6 @@ namespace brak::clap
         // The peer is mapped or unmapped after the visibility callbacks, so
         // the flush comes here rather than in visibilityChanged.
         setVisible (shouldBeShown);
-        flushDisplay();
+        JuceRuntime::flushDisplay();
     }
 }

@@ -1,3 +1,6 @@
+// JUCE's X11 classes, to flush its display connection (as JUCE's own plug-in
+// clients do, this asks juce_gui_basics for its X headers).
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "ClapJuceRuntime.h"
 
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
@@ -34,8 +37,7 @@ namespace brak::clap
 
         void fdCallbacksChanged() override
         {
-            runtime.takeBackDescriptors();
-            runtime.handOverDescriptors();
+            runtime.descriptorsChanged();
         }
 
         JuceRuntime& runtime;
@@ -43,6 +45,13 @@ namespace brak::clap
 
     namespace
     {
+        struct InsideHostCall
+        {
+            explicit InsideHostCall (int& d) : depth (d) { ++depth; }
+            ~InsideHostCall() { --depth; }
+            int& depth;
+        };
+
         std::mutex& runtimeMutex()
         {
             static std::mutex m;
@@ -93,16 +102,13 @@ namespace brak::clap
 
     void JuceRuntime::attach (HostLoop& loop)
     {
-        if (loop.fdSupport == nullptr)
-            return;
-
         if (fdListener == nullptr)
             fdListener = std::make_unique<FdListener> (*this);
 
         loops.push_back (&loop);
 
-        if (owner == nullptr)
-            handOverDescriptors();
+        if (loop.fdSupport != nullptr && owner == nullptr)
+            handOverAgain();
     }
 
     void JuceRuntime::detach (HostLoop& loop)
@@ -112,30 +118,84 @@ namespace brak::clap
         if (it == loops.end())
             return;
 
-        const bool wasOwner = owner == &loop;
-
-        if (wasOwner)
+        if (owner == &loop)
+        {
+            // The host's own destroy call for this instance, not one of its
+            // loop's calls: the next instance's host takes them at once.
+            const bool woke = descriptorsWakeAHost();
             takeBackDescriptors();
-
-        loops.erase (it);
-
-        if (wasOwner)
+            loops.erase (it);
             handOverDescriptors();
+            handOverPending = false;
+
+            if (woke != descriptorsWakeAHost())
+                askEveryInstance();
+        }
+        else
+        {
+            loops.erase (it);
+        }
 
         if (loops.empty())
             fdListener.reset();
     }
 
+    // The framework added or removed a descriptor. Inside the host's on_fd
+    // or on_timer its table must stay as it is: the change waits for an
+    // instance's on_main_thread.
+    void JuceRuntime::descriptorsChanged()
+    {
+        if (insideHostCall > 0)
+        {
+            if (! handOverPending)
+            {
+                handOverPending = true;
+                askEveryInstance();
+            }
+
+            return;
+        }
+
+        handOverAgain();
+    }
+
+    void JuceRuntime::settle()
+    {
+        if (handOverPending && insideHostCall == 0)
+            handOverAgain();
+    }
+
+    void JuceRuntime::handOverAgain()
+    {
+        const bool woke = descriptorsWakeAHost();
+        takeBackDescriptors();
+        handOverDescriptors();
+        handOverPending = false;
+
+        if (woke != descriptorsWakeAHost())
+            askEveryInstance();
+    }
+
     void JuceRuntime::handOverDescriptors()
     {
-        if (owner != nullptr || loops.empty())
+        if (owner != nullptr)
             return;
 
-        owner = loops.front();
+        const auto first = std::find_if (loops.begin(), loops.end(), [] (const HostLoop* l) { return l->fdSupport != nullptr; });
+
+        if (first == loops.end())
+            return;
+
+        owner = *first;
+        anyRefused = false;
 
         for (const int fd : juce::LinuxEventLoopInternal::getRegisteredFds())
+        {
             if (owner->fdSupport->register_fd (owner->host, fd, CLAP_POSIX_FD_READ))
                 handedOver.push_back (fd);
+            else
+                anyRefused = true;
+        }
     }
 
     void JuceRuntime::takeBackDescriptors()
@@ -145,28 +205,58 @@ namespace brak::clap
                 owner->fdSupport->unregister_fd (owner->host, fd);
 
         handedOver.clear();
+        anyRefused = false;
         owner = nullptr;
+    }
+
+    // Each instance asks its own host; the first on_main_thread to come
+    // settles the descriptors, and every one looks at its own timer.
+    void JuceRuntime::askEveryInstance()
+    {
+        for (auto* loop : loops)
+            if (loop->askForMainThread)
+                loop->askForMainThread();
     }
 
     void JuceRuntime::onFd (int fd)
     {
+        const InsideHostCall inside (insideHostCall);
         adoptCallingThreadAsMessageThread();
         juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (fd);
     }
 
     void JuceRuntime::pump()
     {
+        const InsideHostCall inside (insideHostCall);
         adoptCallingThreadAsMessageThread();
 
         // Bounded, so a flood of messages cannot hold the host's main thread.
         for (int i = 0; i < 256; ++i)
             if (! juce::dispatchNextMessageOnSystemQueue (true))
                 break;
+
+        // A paint sent to the server waits in the X output buffer until the
+        // framework's next display-rate tick flushes it, which in a
+        // timers-only host is the host's next call: sent now, the face shown
+        // again after the host maps its window is on screen one call sooner.
+        flushDisplay();
+    }
+
+    void JuceRuntime::flushDisplay()
+    {
+        if (auto* xws = juce::XWindowSystem::getInstanceWithoutCreating())
+        {
+            if (auto* display = xws->getDisplay())
+            {
+                juce::XWindowSystemUtilities::ScopedXLock lock;
+                juce::X11Symbols::getInstance()->xFlush (display);
+            }
+        }
     }
 
     uint32_t JuceRuntime::loopPeriodMs()
     {
-        constexpr int fastest = 16, slowest = 1000;
+        constexpr int fastest = 16, slowest = 200;
         const int shortest = juce::getShortestTimerPeriodMs();
         return (uint32_t) juce::jlimit (fastest, slowest, shortest > 0 ? shortest : slowest);
     }

@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -19,22 +20,34 @@ namespace brak::clap
     // plug-in has no loop of its own, so the descriptors are handed to the
     // host through posix-fd-support; the host's main thread then calls on_fd,
     // which runs the matching JUCE callback. All descriptors go to a single
-    // host instance at a time (the first attached one), so that a callback
-    // never runs twice for one event; when that instance goes, the next one
-    // takes them over. Timers from timer-support pump the queue as well, for
-    // hosts that offer timers only.
+    // host instance at a time (the first attached one that offers
+    // posix-fd-support), so that a callback never runs twice for one event;
+    // when that instance goes, the next one takes them over. Timers from
+    // timer-support pump the queue as well, for hosts that offer timers only
+    // and for every instance whose host does not hold the descriptors.
+    //
+    // A host may walk its live table of descriptors or timers while it calls
+    // on_fd or on_timer, so nothing here changes that table from inside
+    // those calls: a change of descriptors the framework makes then waits
+    // for settle(), which an instance runs from its on_main_thread after
+    // asking its host for it with request_callback. Whenever whether the
+    // descriptors wake a host changes, every instance is asked the same way
+    // to look again at what wakes its editor.
     //
     // Threads: everything here except acquire() runs on the host's main
     // thread, which becomes JUCE's message thread.
     class JuceRuntime
     {
     public:
-        // A host that can run JUCE's loop: the instance's host and its
-        // posix-fd-support extension (may be null).
+        // One instance's host: its posix-fd-support extension (null where
+        // the host offers none), and how the instance asks its host for a
+        // turn on the main thread outside the host's other calls (its
+        // on_main_thread then runs settle() and looks at its own timer).
         struct HostLoop
         {
             const clap_host_t* host = nullptr;
             const clap_host_posix_fd_support_t* fdSupport = nullptr;
+            std::function<void()> askForMainThread;
         };
 
         // Thread-safe: hosts may call the factory from any thread.
@@ -47,35 +60,61 @@ namespace brak::clap
         // moving the message thread rebuilds JUCE's queue.
         static void adoptCallingThreadAsMessageThread();
 
+        // Every instance, from init to destroy.
         void attach (HostLoop& loop);
         void detach (HostLoop& loop);
 
-        // The host reports a descriptor ready.
+        // The host reports a descriptor ready (inside its on_fd).
         void onFd (int fd);
 
-        // Runs every JUCE message and descriptor callback that is ready now.
+        // Runs every JUCE message and descriptor callback that is ready now
+        // (inside the host's on_timer).
         void pump();
+
+        // Sends whatever waits in the framework's X output buffer to the
+        // server. Window requests (map, unmap, resize) and paints wait there
+        // until something else flushes it, which in a host's loop may be
+        // never (a host that only shows or hides us) or the host's next call.
+        static void flushDisplay();
+
+        // From an instance's on_main_thread: hands the descriptors over
+        // again if the framework changed them during a host's call.
+        void settle();
 
         // How often a host's timer must run pump() for every JUCE timer to
         // be called on time, in ms: the shortest period of the running
-        // timers, within 16 ms (the display's rate) and a second.
+        // timers, within 16 ms (the display's rate) and 200 ms. A host maps
+        // its window again without a word to the plug-in: the framework
+        // hears it in the first pump after that, so 200 ms (rather than the
+        // hidden animator's 250) is what keeps the face back on screen
+        // within 300 ms in a host that runs the loop on timers only.
         static uint32_t loopPeriodMs();
 
-        // Whether a host watches JUCE's descriptors, the message queue's
-        // among them: every JUCE message then wakes the host by itself.
-        bool descriptorsWakeAHost() const { return ! handedOver.empty(); }
+        // Whether a host watches every one of JUCE's descriptors, the
+        // message queue's among them: every JUCE message then wakes the host
+        // by itself. False while a host refused any of them.
+        bool descriptorsWakeAHost() const { return owner != nullptr && ! handedOver.empty() && ! anyRefused; }
 
     private:
         JuceRuntime();
 
         struct FdListener;
+        void descriptorsChanged();
+        void handOverAgain();
         void handOverDescriptors();
         void takeBackDescriptors();
+        void askEveryInstance();
 
         juce::ScopedJuceInitialiser_GUI juceGui;
         std::unique_ptr<FdListener> fdListener;
         std::vector<HostLoop*> loops;
         HostLoop* owner = nullptr;
         std::vector<int> handedOver;
+        bool anyRefused = false;
+
+        // How deep inside a host's on_fd or on_timer the main thread is, and
+        // whether the framework changed its descriptors meanwhile.
+        int insideHostCall = 0;
+        bool handOverPending = false;
     };
 }

@@ -169,7 +169,7 @@ namespace brak::clap
         plugin.process = [] (const clap_plugin_t* pl, const clap_process_t* pr)
         { return pr != nullptr ? self (pl).process (*pr) : CLAP_PROCESS_ERROR; };
         plugin.get_extension = [] (const clap_plugin_t* pl, const char* id) { return self (pl).getExtension (id); };
-        plugin.on_main_thread = [] (const clap_plugin_t*) {};
+        plugin.on_main_thread = [] (const clap_plugin_t* pl) { self (pl).onMainThreadTurn(); };
 
         const auto& all = processor->getParameters();
 
@@ -264,6 +264,7 @@ namespace brak::clap
         JuceRuntime::adoptCallingThreadAsMessageThread();
 
         hostLoop.host = host;
+        hostLoop.askForMainThread = [this] { askForMainThread(); };
 
         if (auto* fds = hostExtension<clap_host_posix_fd_support_t> (BRAK_CLAP_EXT_POSIX_FD_SUPPORT))
             if (fds->register_fd != nullptr && fds->unregister_fd != nullptr)
@@ -999,6 +1000,13 @@ namespace brak::clap
     // runs as often as the framework's shortest timer needs: 60 times a
     // second while the editor paints or watches the engine, a few times
     // while the editor is hidden.
+    //
+    // A host may walk its live table of timers while it calls on_timer, and
+    // an entry changed under it can crash it: the timer is registered when
+    // the editor is made and unregistered when it goes, and any change in
+    // between (another period, or the descriptors moving to or away from a
+    // host) is made in on_main_thread, after request_callback. A host that
+    // never calls on_main_thread keeps the timer the editor started with.
     void ClapPlugin::startGuiTimer()
     {
         if (hostTimers == nullptr || runtime->descriptorsWakeAHost() || guiTimer != CLAP_INVALID_ID)
@@ -1010,23 +1018,6 @@ namespace brak::clap
             guiTimer = CLAP_INVALID_ID;
     }
 
-    // Registered again when the loop must run sooner, or when it may run at
-    // half the rate or less: a timer whose period creeps up step by step
-    // (the parameter tree's, after a change) moves it only a few times.
-    void ClapPlugin::retuneGuiTimer()
-    {
-        if (guiTimer == CLAP_INVALID_ID)
-            return;
-
-        const auto needed = JuceRuntime::loopPeriodMs();
-
-        if (needed < guiTimerPeriod || needed >= 2 * guiTimerPeriod)
-        {
-            stopGuiTimer();
-            startGuiTimer();
-        }
-    }
-
     void ClapPlugin::stopGuiTimer()
     {
         if (hostTimers != nullptr && guiTimer != CLAP_INVALID_ID)
@@ -1035,13 +1026,65 @@ namespace brak::clap
         guiTimer = CLAP_INVALID_ID;
     }
 
+    // Registered again when the loop must run sooner, or when it may run at
+    // half the rate or less: a timer whose period creeps up step by step
+    // (the parameter tree's, after a change) moves it only a few times.
+    bool ClapPlugin::guiTimerNeedsRetune() const
+    {
+        if (guiTimer == CLAP_INVALID_ID)
+            return false;
+
+        const auto needed = JuceRuntime::loopPeriodMs();
+        return needed < guiTimerPeriod || needed >= 2 * guiTimerPeriod;
+    }
+
+    // The timer this instance should have now: one while its editor is
+    // open and no host watches the framework's descriptors, at the period
+    // the framework's timers need.
+    void ClapPlugin::settleGuiTimer()
+    {
+        if (editorView == nullptr || runtime->descriptorsWakeAHost())
+        {
+            stopGuiTimer();
+            return;
+        }
+
+        if (guiTimerNeedsRetune())
+            stopGuiTimer();
+
+        startGuiTimer();
+    }
+
+    void ClapPlugin::askForMainThread()
+    {
+        if (mainThreadTurnAsked || host->request_callback == nullptr)
+            return;
+
+        mainThreadTurnAsked = true;
+        host->request_callback (host);
+    }
+
+    void ClapPlugin::onMainThreadTurn()
+    {
+        if (! onMainThread())
+            return;
+
+        // The runtime's own change first: it may ask again, which the flag
+        // still set here keeps from becoming a second request.
+        runtime->settle();
+        mainThreadTurnAsked = false;
+        settleGuiTimer();
+    }
+
     void ClapPlugin::onTimer (clap_id)
     {
         if (! onMainThread())
             return;
 
         runtime->pump();
-        retuneGuiTimer();
+
+        if (guiTimerNeedsRetune())
+            askForMainThread();
     }
 
     void ClapPlugin::onFd (int fd, clap_posix_fd_flags_t)

@@ -19,9 +19,11 @@ namespace brak::clap
     //
     // The processor is driven only through juce::AudioProcessor's virtual
     // interface. Threads, as the CLAP interface assigns them:
-    //  - main thread: init, destroy, activate, deactivate, the queries of
-    //    every extension, state, the editor, timers and descriptors; also
-    //    params.flush while the plug-in is not active;
+    //  - main thread: init, destroy, activate, deactivate, on_main_thread,
+    //    the queries of every extension, state, the editor, timers and
+    //    descriptors; also params.flush while the plug-in is not active.
+    //    The host's timers and descriptors are registered and unregistered
+    //    only outside its on_timer and on_fd (see startGuiTimer);
     //  - audio thread: start/stop processing, reset, process, and
     //    params.flush while active. These take no lock of ours, allocate
     //    nothing and look nothing up by name. processBlock is called
@@ -95,6 +97,9 @@ namespace brak::clap
         void onTimer (clap_id timerId);
         void onFd (int fd, clap_posix_fd_flags_t flags);
 
+        // The host's answer to request_callback.
+        void onMainThreadTurn();
+
     private:
         struct Param
         {
@@ -131,7 +136,9 @@ namespace brak::clap
         bool canRunEventLoop() const;
         void startGuiTimer();
         void stopGuiTimer();
-        void retuneGuiTimer();
+        bool guiTimerNeedsRetune() const;
+        void settleGuiTimer();
+        void askForMainThread();
 
         clap_plugin_t plugin {};
         const clap_host_t* const host;
@@ -185,6 +192,10 @@ namespace brak::clap
         std::unique_ptr<EditorView> editorView;
         clap_id guiTimer = CLAP_INVALID_ID;
         uint32_t guiTimerPeriod = 0;
+
+        // Main thread only: request_callback has gone to the host and its
+        // on_main_thread has not come yet (one request is enough).
+        bool mainThreadTurnAsked = false;
 
         // Main thread only: the editor's gestures under way, and whether the
         // host has been told of an edit in them (once a gesture is enough).

@@ -38,31 +38,58 @@ namespace claptest
             [] (const clap_host_t*, bool) {}
         };
 
+        // The host call the plug-in is inside, on the main thread, whichever
+        // test host made it (null outside them).
+        const char* callUnderway = nullptr;
+
+        struct CallUnderway
+        {
+            explicit CallUnderway (const char* name) : outer (callUnderway) { callUnderway = name; }
+            ~CallUnderway() { callUnderway = outer; }
+            const char* outer;
+        };
+
         const clap_host_timer_support_t hostTimers {
             [] (const clap_host_t* h, uint32_t period, clap_id* id)
             {
                 auto& host = hostOf (h);
+                host.tableChange ("register_timer");
                 *id = host.nextTimerId++;
                 host.timers[*id] = period;
+                host.timerDue[*id] = std::chrono::steady_clock::now() + std::chrono::milliseconds (period);
                 return true;
             },
-            [] (const clap_host_t* h, clap_id id) { return hostOf (h).timers.erase (id) == 1; }
+            [] (const clap_host_t* h, clap_id id)
+            {
+                auto& host = hostOf (h);
+                host.tableChange ("unregister_timer");
+                host.timerDue.erase (id);
+                return host.timers.erase (id) == 1;
+            }
         };
 
         const clap_host_posix_fd_support_t hostFds {
             [] (const clap_host_t* h, int fd, clap_posix_fd_flags_t flags)
             {
-                return hostOf (h).fds.emplace (fd, flags).second; // registering twice is an error
+                auto& host = hostOf (h);
+                host.tableChange ("register_fd");
+                return ! host.refuseFds && host.fds.emplace (fd, flags).second; // registering twice is an error
             },
             [] (const clap_host_t* h, int fd, clap_posix_fd_flags_t flags)
             {
-                auto& fds = hostOf (h).fds;
-                const auto it = fds.find (fd);
-                if (it == fds.end()) return false;
+                auto& host = hostOf (h);
+                host.tableChange ("modify_fd");
+                const auto it = host.fds.find (fd);
+                if (it == host.fds.end()) return false;
                 it->second = flags;
                 return true;
             },
-            [] (const clap_host_t* h, int fd) { return hostOf (h).fds.erase (fd) == 1; }
+            [] (const clap_host_t* h, int fd)
+            {
+                auto& host = hostOf (h);
+                host.tableChange ("unregister_fd");
+                return host.fds.erase (fd) == 1;
+            }
         };
 
         bool onHostsAudioThread (const clap_host_t* h)
@@ -130,37 +157,93 @@ namespace claptest
         host.get_extension = hostExtension;
         host.request_restart = [] (const clap_host_t*) {};
         host.request_process = [] (const clap_host_t* h) { ++hostOf (h).requestProcessCount; };
-        host.request_callback = [] (const clap_host_t*) {};
+        host.request_callback = [] (const clap_host_t* h) { hostOf (h).callbackRequested = true; };
+    }
+
+    void TestHost::tableChange (const char* what)
+    {
+        ++tableChanges;
+
+        if (callUnderway == nullptr)
+            return;
+
+        ++changesInsideCallbacks;
+        ADD_FAILURE() << "the plug-in called " << what << " from inside " << callUnderway
+                      << ": a host walking its table there may be standing on the entry changed";
     }
 
     void TestHost::pump (const clap_plugin_t* plugin, int milliseconds)
     {
+        using Clock = std::chrono::steady_clock;
+
         const auto* timerExt = static_cast<const clap_plugin_timer_support_t*> (
             plugin->get_extension (plugin, BRAK_CLAP_EXT_TIMER_SUPPORT));
         const auto* fdExt = static_cast<const clap_plugin_posix_fd_support_t*> (
             plugin->get_extension (plugin, BRAK_CLAP_EXT_POSIX_FD_SUPPORT));
 
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (milliseconds);
+        const auto end = Clock::now() + std::chrono::milliseconds (milliseconds);
 
-        while (std::chrono::steady_clock::now() < end)
+        for (;;)
         {
+            if (answerCallbackRequests && callbackRequested.exchange (false))
+                plugin->on_main_thread (plugin);
+
+            auto now = Clock::now();
+
+            if (now >= end)
+                break;
+
+            // Wait for a descriptor, the next timer due or the end, 5 ms at most.
+            auto until = std::min (end, now + std::chrono::milliseconds (5));
+
+            for (const auto& [id, due] : timerDue)
+                until = std::min (until, std::max (now, due));
+
+            const auto waitMs = (int) std::chrono::ceil<std::chrono::milliseconds> (until - now).count();
             std::vector<pollfd> polled;
 
             for (const auto& [fd, flags] : fds)
                 polled.push_back ({ fd, POLLIN, 0 });
 
-            if (! polled.empty() && poll (polled.data(), polled.size(), 5) > 0)
-                for (const auto& p : polled)
-                    if (p.revents != 0 && fds.count (p.fd) != 0)
-                        fdExt->on_fd (plugin, p.fd, CLAP_POSIX_FD_READ);
-
             if (polled.empty())
-                std::this_thread::sleep_for (std::chrono::milliseconds (5));
+                std::this_thread::sleep_until (until);
+            else if (poll (polled.data(), polled.size(), waitMs) <= 0)
+                polled.clear();
 
-            const auto ids = timers; // the plug-in may change the set while called
+            const auto changesBefore = tableChanges;
 
-            for (const auto& [id, period] : ids)
-                timerExt->on_timer (plugin, id);
+            for (auto it = fds.begin(); it != fds.end() && fdExt != nullptr; ++it)
+            {
+                const auto ready = std::find_if (polled.begin(), polled.end(),
+                                                 [fd = it->first] (const pollfd& p) { return p.fd == fd && p.revents != 0; });
+
+                if (ready == polled.end())
+                    continue;
+
+                const CallUnderway inside ("on_fd");
+                fdExt->on_fd (plugin, it->first, CLAP_POSIX_FD_READ);
+
+                if (tableChanges != changesBefore)
+                    break;
+            }
+
+            now = Clock::now();
+
+            for (auto it = timers.begin(); it != timers.end() && timerExt != nullptr && tableChanges == changesBefore; ++it)
+            {
+                auto& due = timerDue[it->first];
+
+                if (now < due)
+                    continue;
+
+                due = now + std::chrono::milliseconds (it->second);
+                ++timerCalls;
+                const CallUnderway inside ("on_timer");
+                timerExt->on_timer (plugin, it->first);
+
+                if (tableChanges != changesBefore)
+                    break;
+            }
         }
     }
 

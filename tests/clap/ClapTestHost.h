@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -60,9 +61,32 @@ namespace claptest
         std::map<int, clap_posix_fd_flags_t> fds;
         clap_id nextTimerId = 100;
 
-        // Runs the plug-in's share of the main loop: its timers and any of its
-        // descriptors that are ready, for about the given time.
+        // posix-fd-support offered, but register_fd fails.
+        bool refuseFds = false;
+        // false: request_callback is heard but on_main_thread never called.
+        bool answerCallbackRequests = true;
+
+        // What the loop did: on_timer calls, and calls that register, modify
+        // or unregister a timer or descriptor of this host made while the
+        // plug-in was inside any test host's on_timer or on_fd. Each of those
+        // also fails the running test: a host may be walking that very table.
+        int timerCalls = 0;
+        int changesInsideCallbacks = 0;
+
+        // Runs the plug-in's share of the main loop for about the given time,
+        // as a host's loop does: on_main_thread when the plug-in asked for it,
+        // outside any other call; on_fd for its descriptors that are ready;
+        // on_timer for each of its timers whose period has passed. The tables
+        // are walked live, not copied; a change to one during a call ends the
+        // walk there (besides failing the test), since its iterator may name
+        // a freed entry by then.
         void pump (const clap_plugin_t* plugin, int milliseconds = 50);
+
+        // For the host's functions in ClapTestHost.cpp.
+        std::map<clap_id, std::chrono::steady_clock::time_point> timerDue;
+        std::atomic<bool> callbackRequested { false };
+        unsigned tableChanges = 0;
+        void tableChange (const char* what);
     };
 
     // One plug-in instance from the module's factory, created and initialised.

@@ -1,8 +1,10 @@
 // Two Brak.clap instances with their editors open while audio plays through
-// both, and the first one made goes. The first instance attached is the one
-// whose host runs the framework's descriptors; when it goes, the other must
-// take them over, and its face must go on moving. Run under Xvfb only, with
-// the other editor cases.
+// both, and the first one made goes. The first instance attached whose host
+// offers descriptors is the one whose host runs the framework's
+// descriptors; while it does, the other's editor needs no timer of its own.
+// When it goes, the other must take the descriptors over or, where its host
+// refuses them or offers none, take a timer, and its face must go on
+// moving. Run under Xvfb only, with the other editor cases.
 #include "ClapAudioThread.h"
 #include "ClapTestHost.h"
 #include "X11ErrorCount.h"
@@ -70,7 +72,15 @@ namespace
                     slot.host.pump (slot.instance->plugin, 5);
     }
 
-    void theOtherFaceGoesOnMoving (bool descriptors)
+    // What each instance's host offers for running the loop.
+    struct Hosts
+    {
+        bool firstDescriptors;
+        bool secondDescriptors;
+        bool secondRefusesDescriptors;
+    };
+
+    void theOtherFaceGoesOnMoving (Hosts hosts)
     {
         if (std::getenv ("DISPLAY") == nullptr)
             GTEST_SKIP() << "no X display (the ClapEditorUnderXvfb entry runs this under xvfb-run)";
@@ -81,10 +91,12 @@ namespace
 
         {
             Slot slots[2];
+            slots[0].host.offerFdSupport = hosts.firstDescriptors;
+            slots[1].host.offerFdSupport = hosts.secondDescriptors;
+            slots[1].host.refuseFds = hosts.secondRefusesDescriptors;
 
             for (int i = 0; i < 2; ++i)
             {
-                slots[i].host.offerFdSupport = descriptors;
                 slots[i].open (i * 600);
 
                 if (::testing::Test::HasFatalFailure())
@@ -104,15 +116,22 @@ namespace
                 EXPECT_GT (before[i], 0) << "face " << i << " before anything was removed";
             }
 
-            if (descriptors)
+            if (hosts.firstDescriptors)
             {
                 EXPECT_FALSE (slots[0].host.fds.empty()) << "the first instance's host runs the descriptors";
                 EXPECT_TRUE (slots[1].host.fds.empty()) << "and only that one";
+                EXPECT_TRUE (slots[1].host.timers.empty()) << "they wake the other's editor too";
+            }
+            else
+            {
+                EXPECT_EQ (slots[1].host.timers.size(), 1u) << "no descriptors anywhere: a timer for each editor";
             }
 
             slots[0].remove();
 
-            if (descriptors)
+            const bool secondHoldsDescriptors = hosts.secondDescriptors && ! hosts.secondRefusesDescriptors;
+
+            if (secondHoldsDescriptors)
                 EXPECT_FALSE (slots[1].host.fds.empty()) << "the descriptors are handed on to the instance left";
 
             // A face that goes on moving changes about as often as before; one
@@ -121,11 +140,18 @@ namespace
                 EXPECT_GE (4 * look.changesOver (slots[1].window->window(), 1000, pump), before[1])
                     << "the face left open, in second " << second << " after the other went";
 
+            // Its loop woken by its own host: the descriptors, or else one timer.
+            EXPECT_EQ (slots[1].host.fds.empty(), ! secondHoldsDescriptors);
+            EXPECT_EQ (slots[1].host.timers.size(), secondHoldsDescriptors ? 0u : 1u);
+
             // The last editor, then the last instance: the framework shuts
             // down as it always does, with every descriptor taken back.
             slots[1].remove();
             EXPECT_TRUE (slots[1].host.fds.empty());
             EXPECT_TRUE (slots[1].host.timers.empty());
+
+            for (const auto& slot : slots)
+                EXPECT_EQ (slot.host.changesInsideCallbacks, 0);
         }
 
         // With the last instance gone the plug-in's framework has shut down
@@ -139,10 +165,23 @@ namespace
 
 TEST (ClapEditor, TwoOpenTheFirstGoesAndTheOtherFaceMovesOnAHostWithDescriptorsAndTimers)
 {
-    theOtherFaceGoesOnMoving (true);
+    theOtherFaceGoesOnMoving ({ true, true, false });
 }
 
 TEST (ClapEditor, TwoOpenTheFirstGoesAndTheOtherFaceMovesOnAHostWithTimersOnly)
 {
-    theOtherFaceGoesOnMoving (false);
+    theOtherFaceGoesOnMoving ({ false, false, false });
+}
+
+// The other's host refuses register_fd: the descriptors, once with the first
+// instance's host, are with no host at all when it goes.
+TEST (ClapEditor, TwoOpenTheFirstGoesAndTheOtherFaceMovesOnAHostThatRefusesDescriptors)
+{
+    theOtherFaceGoesOnMoving ({ true, true, true });
+}
+
+// The other's host offers timers only, as a host without descriptor support.
+TEST (ClapEditor, TwoOpenTheFirstGoesAndTheOtherFaceMovesOnAHostWithTimersOnlyBesideOneWithDescriptors)
+{
+    theOtherFaceGoesOnMoving ({ true, false, false });
 }
