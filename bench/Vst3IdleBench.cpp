@@ -10,7 +10,7 @@
 // timer thread per call, 2 a second.
 #include <benchmark/benchmark.h>
 
-#include "ThreadTasks.h"
+#include "ThreadWakeups.h"
 
 #include <pluginterfaces/base/ipluginbase.h>
 

@@ -179,7 +179,9 @@ namespace
                 ASSERT_TRUE (moved) << "shown again";
 
                 if (loop != Loop::descriptors)
+                {
                     EXPECT_LE (host.timerCalls - callsWhenShown, maxCallsToNextFrame);
+                }
 
                 expectOneTimerWithin (0, longestShownPeriodMs, "once the face is on screen again");
                 EXPECT_GE (look.changesOver (window.window(), 1000, pump), WindowLook::movingChangesPerSecond) << "shown again";

@@ -132,7 +132,9 @@ namespace
             const bool secondHoldsDescriptors = hosts.secondDescriptors && ! hosts.secondRefusesDescriptors;
 
             if (secondHoldsDescriptors)
+            {
                 EXPECT_FALSE (slots[1].host.fds.empty()) << "the descriptors are handed on to the instance left";
+            }
 
             // A face that goes on moving changes about as often as before; one
             // left without events, never. A quarter leaves room for the load.

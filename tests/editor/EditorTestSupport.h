@@ -26,6 +26,14 @@ namespace juce
 namespace editortest
 {
 
+/** The editor, counting its paints (message thread). */
+struct CountingEditor final : BrakEditor
+{
+    using BrakEditor::BrakEditor;
+    void paint (juce::Graphics& g) override { ++paints; BrakEditor::paint (g); }
+    int paints = 0;
+};
+
 /** Runs the message loop on this thread for about that long. */
 inline void pumpMessages (int milliseconds)
 {

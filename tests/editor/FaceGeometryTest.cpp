@@ -256,6 +256,8 @@ TEST (FaceGeometry, AScrapFadesOutOverTheSecondHalfOfItsLife)
 
         // Where it shows, it covers 37.1 x 28.4 = 1053.6 pixels at that level.
         if (c.opacity > 0.0f)
+        {
             EXPECT_NEAR (measure (picture, { 60, 380, 80, 80 }, 1).area, 1053.64 * c.opacity, 0.02 * 1053.64);
+        }
     }
 }

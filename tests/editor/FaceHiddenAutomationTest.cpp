@@ -23,13 +23,6 @@ using namespace editortest;
 
 namespace
 {
-    struct CountingEditor final : BrakEditor
-    {
-        using BrakEditor::BrakEditor;
-        void paint (juce::Graphics& g) override { ++paints; BrakEditor::paint (g); }
-        int paints = 0;
-    };
-
     enum class From { messageThread, audioThread };
 
     // The host moving Tear every 50 ms, by 1 % from 20 % up to 79 % and

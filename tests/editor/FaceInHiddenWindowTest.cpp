@@ -21,14 +21,6 @@ using namespace editortest;
 
 namespace
 {
-    // The editor, counting its paints.
-    struct CountingEditor final : BrakEditor
-    {
-        using BrakEditor::BrakEditor;
-        void paint (juce::Graphics& g) override { ++paints; BrakEditor::paint (g); }
-        int paints = 0;
-    };
-
     // The face shown in a host's window, ticked by the test rather than its
     // timer.
     struct FaceInHostWindow

@@ -12,7 +12,7 @@
 #include "Vst3TestSupport.h"
 
 #include <FrameworkDisplay.h>
-#include <ThreadTasks.h>
+#include <ThreadWakeups.h>
 #include <X11ErrorCount.h>
 #include <X11WindowLook.h>
 #include <X11WindowManagerAtoms.h>
