@@ -11,6 +11,7 @@
 
 #include <BrakEditor.h>
 #include <FrameworkDisplay.h>
+#include <HiddenEditorWakeups.h>
 #include <ThreadWakeups.h>
 #include <X11ErrorCount.h>
 #include <X11Parent.h>
@@ -215,7 +216,7 @@ TEST (ClapEditor, HiddenWhileTheHostAutomatesTearItSleepsAndShowsTheLastValueWhe
         // Hidden, after a moment to hear it, for two seconds of automation:
         // at 4 ticks a second 8 ticks, 10 allowed for a late one at each
         // end; no paint; the timer thread wakes for the parameter tree's
-        // timer as without an editor and for the slow ticks (8), 16 allowed.
+        // timer and the slow ticks, and for little else.
         instance.window->unmap();
         instance.pump (500);
         ticks = 0;
@@ -229,7 +230,8 @@ TEST (ClapEditor, HiddenWhileTheHostAutomatesTearItSleepsAndShowsTheLastValueWhe
                   << withHiddenEditor << " with the editor hidden" << std::endl;
         EXPECT_LE (ticks, 10);
         EXPECT_EQ (counter.paints, 0);
-        EXPECT_LE (withHiddenEditor, withoutEditor + 16) << "timer thread wake-ups with no editor: " << withoutEditor;
+        EXPECT_LE (withHiddenEditor, testsupport::timerWakeupsAHiddenEditorMayCost (withoutEditor))
+            << "timer thread wake-ups with no editor: " << withoutEditor;
 
         // A fresh instance at the last value, its editor beside the first:
         // what the knob must show.

@@ -8,6 +8,7 @@
 // its own Xvfb entry.
 #include "EditorTestSupport.h"
 
+#include <HiddenEditorWakeups.h>
 #include <ThreadWakeups.h>
 #include <X11ErrorCount.h>
 #include <X11Parent.h>
@@ -146,8 +147,8 @@ TEST (FaceHiddenAutomation, AHiddenFaceSleepsThroughTheHostsAutomationAndShowsTh
         // Hidden, after a moment to hear it (one tick at 60 a second, then
         // the slow ticks' own period), for two seconds of automation: at 4
         // ticks a second 8 ticks, 10 allowed for a late one at each end; no
-        // paint; the timer thread wakes for the parameter tree's timer as
-        // without an editor and for the slow ticks (8), 16 allowed.
+        // paint; the timer thread wakes for the parameter tree's timer and
+        // the slow ticks, and for little else.
         host.unmap();
         automation.run (500);
         ticks = 0;
@@ -161,7 +162,8 @@ TEST (FaceHiddenAutomation, AHiddenFaceSleepsThroughTheHostsAutomationAndShowsTh
                   << withHiddenEditor << " with the editor hidden" << std::endl;
         EXPECT_LE (ticks, 10);
         EXPECT_EQ (editor.paints, 0);
-        EXPECT_LE (withHiddenEditor, withoutEditor + 16) << "timer thread wake-ups with no editor: " << withoutEditor;
+        EXPECT_LE (withHiddenEditor, testsupport::timerWakeupsAHiddenEditorMayCost (withoutEditor))
+            << "timer thread wake-ups with no editor: " << withoutEditor;
 
         // A fresh editor at the last value, beside it on the 1280-wide
         // screen: what the knob must show.
