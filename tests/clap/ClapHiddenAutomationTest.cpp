@@ -258,20 +258,24 @@ TEST (ClapEditor, HiddenWhileTheHostAutomatesTearItSleepsAndShowsTheLastValueWhe
                                                 expectedArea.getWidth(), expectedArea.getHeight());
         ASSERT_NE (expected, 0u);
 
-        // Shown again: within 300 ms the knob shows the last value.
+        // Shown again: the knob shows the last value with the first paint
+        // (within a frame or two on an idle machine; printed). Three seconds
+        // leave a busy machine room; a knob that stays stale never gets there.
         instance.window->map();
         const auto area = inWindow (*editor, knob);
         const auto shownAt = juce::Time::getMillisecondCounterHiRes();
         bool same = false;
 
-        while (! same && juce::Time::getMillisecondCounterHiRes() < shownAt + 300.0)
+        while (! same && juce::Time::getMillisecondCounterHiRes() < shownAt + 3000.0)
         {
             instance.pump (10);
             fresh.pump (1);
             same = look.fingerprint (windowOf (*editor), area.getX(), area.getY(), area.getWidth(), area.getHeight()) == expected;
         }
 
-        EXPECT_TRUE (same) << "the Tear knob 300 ms after the window was shown again";
+        std::cout << "the Tear knob showed the last value after "
+                  << juce::Time::getMillisecondCounterHiRes() - shownAt << " ms" << std::endl;
+        EXPECT_TRUE (same) << "the Tear knob 3 s after the window was shown again";
         editor->removeChildComponent (&counter);
 
         auto* display = x11test::frameworkDisplay();

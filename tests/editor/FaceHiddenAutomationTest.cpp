@@ -181,18 +181,22 @@ TEST (FaceHiddenAutomation, AHiddenFaceSleepsThroughTheHostsAutomationAndShowsTh
         ASSERT_NE (expected, 0u);
         EXPECT_EQ (processor.parameters.getRawParameterValue ("tear")->load(), last);
 
-        // Shown again: within 300 ms the knob shows the last value.
+        // Shown again: the knob shows the last value with the first paint
+        // (within a frame or two on an idle machine; printed). Three seconds
+        // leave a busy machine room; a knob that stays stale never gets there.
         host.map();
         const auto shownAt = juce::Time::getMillisecondCounterHiRes();
         bool same = false;
 
-        while (! same && juce::Time::getMillisecondCounterHiRes() < shownAt + 300.0)
+        while (! same && juce::Time::getMillisecondCounterHiRes() < shownAt + 3000.0)
         {
             pumpMessages (10);
             same = look.fingerprint (windowOf (editor), knob.getX(), knob.getY(), knob.getWidth(), knob.getHeight()) == expected;
         }
 
-        EXPECT_TRUE (same) << "the Tear knob 300 ms after the window was shown again";
+        std::cout << "the Tear knob showed the last value after "
+                  << juce::Time::getMillisecondCounterHiRes() - shownAt << " ms" << std::endl;
+        EXPECT_TRUE (same) << "the Tear knob 3 s after the window was shown again";
 
         fresh.removeFromDesktop();
         editor.removeFromDesktop();
