@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include "ThreadWakeups.h"
+#include "Vst3ClassIds.h"
 
 #include <pluginterfaces/base/ipluginbase.h>
 
@@ -30,11 +31,7 @@ namespace
     using ModuleExitFn = bool (*)();
     using GetFactoryFn = IPluginFactory* (PLUGIN_API*) ();
 
-    // The audio component's class id as the VST3 client forms it: two fixed
-    // words, then the manufacturer code "Qnwk" and the plug-in code "Brk1".
-    constexpr uint32 manufacturerCode = ('Q' << 24) | ('n' << 16) | ('w' << 8) | 'k';
-    constexpr uint32 pluginCode = ('B' << 24) | ('r' << 16) | ('k' << 8) | '1';
-    const TUID componentId = INLINE_UID (0xABCDEF01, 0x9182FAEB, manufacturerCode, pluginCode);
+    using vst3ids::componentId;
     const TUID unknownId = INLINE_UID (0x00000000, 0x00000000, 0xC0000000, 0x00000046);
 
     // The thread's time on a CPU so far, in seconds (/proc's schedstat).

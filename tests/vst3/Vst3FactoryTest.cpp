@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <Vst3ClassIds.h>
+
 #include <pluginterfaces/base/ipluginbase.h>
 
 #include <dlfcn.h>
@@ -20,13 +22,8 @@ using ModuleEntryFn = bool (*) (void*);
 using ModuleExitFn = bool (*)();
 using GetFactoryFn = IPluginFactory* (PLUGIN_API*) ();
 
-// Class ids as JUCE's VST3 client forms them (when it does not stand in for a
-// VST2 plug-in): two fixed words per class, then the manufacturer code "Qnwk"
-// and the plug-in code "Brk1".
-constexpr uint32 manufacturerCode = ('Q' << 24) | ('n' << 16) | ('w' << 8) | 'k';
-constexpr uint32 pluginCode = ('B' << 24) | ('r' << 16) | ('k' << 8) | '1';
-const TUID componentId = INLINE_UID (0xABCDEF01, 0x9182FAEB, manufacturerCode, pluginCode);
-const TUID controllerId = INLINE_UID (0xABCDEF01, 0x1234ABCD, manufacturerCode, pluginCode);
+using vst3ids::componentId;
+using vst3ids::controllerId;
 
 struct LoadedModule
 {
