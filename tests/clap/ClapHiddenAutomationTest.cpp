@@ -246,6 +246,18 @@ TEST (ClapEditor, HiddenWhileTheHostAutomatesTearItSleepsAndShowsTheLastValueWhe
         }
         auto* freshEditor = fresh.openEditor (600);
         ASSERT_NE (freshEditor, nullptr);
+        PaintCounter freshCounter;
+        freshCounter.setBounds (freshEditor->getLocalBounds());
+        freshEditor->addAndMakeVisible (freshCounter);
+
+        // One host runs every instance's callbacks in its one loop; here each
+        // instance has a host of its own, and the framework's loop runs in
+        // whichever of them holds its descriptors or a timer: both are pumped.
+        const auto pumpBoth = [&instance, &fresh] (int milliseconds)
+        {
+            instance.pump (milliseconds);
+            fresh.pump (1);
+        };
 
         const auto knob = editor->getLocalArea (&editor->tearKnob, editor->tearKnob.getLocalBounds());
         ASSERT_EQ (freshEditor->getLocalArea (&freshEditor->tearKnob, freshEditor->tearKnob.getLocalBounds()), knob);
@@ -254,9 +266,10 @@ TEST (ClapEditor, HiddenWhileTheHostAutomatesTearItSleepsAndShowsTheLastValueWhe
             return e.getPeer()->getComponent().getLocalArea (&e, area);
         };
         const auto expectedArea = inWindow (*freshEditor, knob);
-        const auto expected = look.fingerprint (windowOf (*freshEditor), expectedArea.getX(), expectedArea.getY(),
-                                                expectedArea.getWidth(), expectedArea.getHeight());
-        ASSERT_NE (expected, 0u);
+        const auto expected = look.settledFingerprint (windowOf (*freshEditor), expectedArea.getX(), expectedArea.getY(),
+                                                       expectedArea.getWidth(), expectedArea.getHeight(),
+                                                       [&freshCounter] { return freshCounter.paints > 0; }, pumpBoth, 3000);
+        ASSERT_NE (expected, 0u) << "the fresh editor's knob on screen and settled";
 
         // Shown again: the knob shows the last value with the first paint
         // (within a frame or two on an idle machine; printed). Three seconds
@@ -268,8 +281,7 @@ TEST (ClapEditor, HiddenWhileTheHostAutomatesTearItSleepsAndShowsTheLastValueWhe
 
         while (! same && juce::Time::getMillisecondCounterHiRes() < shownAt + 3000.0)
         {
-            instance.pump (10);
-            fresh.pump (1);
+            pumpBoth (10);
             same = look.fingerprint (windowOf (*editor), area.getX(), area.getY(), area.getWidth(), area.getHeight()) == expected;
         }
 
@@ -277,6 +289,7 @@ TEST (ClapEditor, HiddenWhileTheHostAutomatesTearItSleepsAndShowsTheLastValueWhe
                   << juce::Time::getMillisecondCounterHiRes() - shownAt << " ms" << std::endl;
         EXPECT_TRUE (same) << "the Tear knob 3 s after the window was shown again";
         editor->removeChildComponent (&counter);
+        freshEditor->removeChildComponent (&freshCounter);
 
         auto* display = x11test::frameworkDisplay();
         ASSERT_NE (display, nullptr);

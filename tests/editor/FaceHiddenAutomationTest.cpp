@@ -170,15 +170,15 @@ TEST (FaceHiddenAutomation, AHiddenFaceSleepsThroughTheHostsAutomationAndShowsTh
         x11test::X11Parent freshHost (520, 520);
         ASSERT_TRUE (freshHost.isOpen());
         freshHost.moveTo (600, 0);
-        BrakEditor fresh (processor);
+        CountingEditor fresh (processor);
         fresh.addToDesktop (0, (void*) (juce::pointer_sized_int) freshHost.window());
         fresh.setVisible (true);
-        pumpMessages (300);
 
         const auto knob = editor.tearKnob.getBounds();
         ASSERT_EQ (fresh.tearKnob.getBounds(), knob);
-        const auto expected = look.fingerprint (windowOf (fresh), knob.getX(), knob.getY(), knob.getWidth(), knob.getHeight());
-        ASSERT_NE (expected, 0u);
+        const auto expected = look.settledFingerprint (windowOf (fresh), knob.getX(), knob.getY(), knob.getWidth(), knob.getHeight(),
+                                                       [&fresh] { return fresh.paints > 0; }, pumpMessages, 3000);
+        ASSERT_NE (expected, 0u) << "the fresh editor's knob on screen and settled";
         EXPECT_EQ (processor.parameters.getRawParameterValue ("tear")->load(), last);
 
         // Shown again: the knob shows the last value with the first paint

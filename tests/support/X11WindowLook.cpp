@@ -57,9 +57,9 @@ namespace x11test
         std::uint64_t hash = 14695981039346656037ull;
         const int rowBytes = std::min (image->bytes_per_line, (image->width * image->bits_per_pixel + 7) / 8);
 
-        for (int y = 0; y < image->height; ++y)
+        for (int line = 0; line < image->height; ++line)
         {
-            const auto* row = reinterpret_cast<const unsigned char*> (image->data) + (long) y * image->bytes_per_line;
+            const auto* row = reinterpret_cast<const unsigned char*> (image->data) + (long) line * image->bytes_per_line;
 
             for (int i = 0; i < rowBytes; ++i)
                 hash = (hash ^ row[i]) * 1099511628211ull;
@@ -87,5 +87,33 @@ namespace x11test
         }
 
         return changes;
+    }
+
+    std::uint64_t WindowLook::settledFingerprint (unsigned long window, int x, int y, int width, int height,
+                                                  const std::function<bool()>& painted,
+                                                  const std::function<void (int)>& pump, int milliseconds)
+    {
+        constexpr int step = 20;
+        std::uint64_t last = 0;
+        int sameLooks = 0;
+
+        for (int elapsed = 0; elapsed < milliseconds; elapsed += step)
+        {
+            pump (step);
+
+            // Until the window has painted, what the server holds for it is
+            // whatever was there before, which may well stand still.
+            if (! painted())
+                continue;
+
+            const auto now = fingerprint (window, x, y, width, height);
+            sameLooks = (now != 0 && now == last) ? sameLooks + 1 : 1;
+            last = now;
+
+            if (now != 0 && sameLooks >= 3)
+                return now;
+        }
+
+        return 0;
     }
 }

@@ -33,6 +33,16 @@ namespace x11test
         // the same fingerprint.
         std::uint64_t fingerprint (unsigned long window, int x, int y, int width, int height);
 
+        // The fingerprint of that part once the window has been painted
+        // (painted() says so) and its pixels there have stayed the same over
+        // three looks between 20 ms steps of the caller's pump: what a window
+        // shows once its first paint is on the server, however long a busy
+        // machine takes to get there. 0 if that does not come within the
+        // time given.
+        std::uint64_t settledFingerprint (unsigned long window, int x, int y, int width, int height,
+                                          const std::function<bool()>& painted,
+                                          const std::function<void (int)>& pump, int milliseconds);
+
         // How often the window's pixels changed over looks taken between
         // steps of the message loop (run by the caller's pump, for 20 ms a
         // step) for the given time. A face moving at 60 frames a second
