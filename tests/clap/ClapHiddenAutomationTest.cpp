@@ -5,16 +5,12 @@
 // last value as a fresh editor does. The wrapper is linked straight into the
 // test, so that the editor and the framework's threads are this process's.
 // Needs an X server: runs under ClapEditorUnderXvfb.
-#include "ClapTestHost.h"
+#include "InProcessPlugin.h"
 
-#include "ClapPlugin.h"
-
-#include <BrakEditor.h>
 #include <FrameworkDisplay.h>
 #include <HiddenEditorWakeups.h>
 #include <ThreadWakeups.h>
 #include <X11ErrorCount.h>
-#include <X11Parent.h>
 #include <X11WindowLook.h>
 
 #include <atomic>
@@ -114,66 +110,6 @@ namespace
         auto* peer = c.getPeer();
         return peer != nullptr ? (unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle() : 0;
     }
-
-    // One in-process instance, active, with its editor (when asked) in a
-    // host window of its own at the given place on the 1280-wide screen.
-    struct Plugin
-    {
-        Plugin()
-        {
-            plugin = brak::clap::createPlugin (&host.host);
-
-            if (plugin == nullptr || ! plugin->init (plugin) || ! plugin->activate (plugin, 48000.0, 1, 256))
-                return;
-
-            const auto* params = static_cast<const clap_plugin_params_t*> (plugin->get_extension (plugin, "clap.params"));
-            clap_param_info_t info {};
-
-            if (params != nullptr && params->get_info (plugin, 0, &info))
-                tearId = info.id;
-        }
-
-        ~Plugin()
-        {
-            if (plugin == nullptr)
-                return;
-
-            if (gui != nullptr)
-                gui->destroy (plugin);
-
-            host.pump (plugin, 50);
-            plugin->deactivate (plugin);
-            plugin->destroy (plugin);
-        }
-
-        BrakEditor* openEditor (int x)
-        {
-            gui = static_cast<const clap_plugin_gui_t*> (plugin->get_extension (plugin, "clap.gui"));
-
-            if (gui == nullptr || ! gui->create (plugin, "x11", false) || ! gui->set_scale (plugin, 1.0))
-                return nullptr;
-
-            window = std::make_unique<x11test::X11Parent> (520, 520);
-            window->moveTo (x, 0);
-            clap_window_t parent {};
-            parent.api = "x11";
-            parent.x11 = window->window();
-
-            if (! gui->set_parent (plugin, &parent) || ! gui->show (plugin))
-                return nullptr;
-
-            pump (300);
-            return dynamic_cast<BrakEditor*> (brak::clap::ClapPlugin::from (plugin).getProcessor().getActiveEditor());
-        }
-
-        void pump (int milliseconds) { host.pump (plugin, milliseconds); }
-
-        TestHost host;
-        const clap_plugin_t* plugin = nullptr;
-        const clap_plugin_gui_t* gui = nullptr;
-        clap_id tearId = CLAP_INVALID_ID;
-        std::unique_ptr<x11test::X11Parent> window;
-    };
 }
 
 TEST (ClapEditor, HiddenWhileTheHostAutomatesTearItSleepsAndShowsTheLastValueWhenShown)
@@ -188,7 +124,7 @@ TEST (ClapEditor, HiddenWhileTheHostAutomatesTearItSleepsAndShowsTheLastValueWhe
         x11test::WindowLook look;
         ASSERT_TRUE (look.isOpen());
 
-        Plugin instance;
+        InProcessPlugin instance;
         ASSERT_NE (instance.plugin, nullptr);
         ASSERT_NE (instance.tearId, CLAP_INVALID_ID);
 
@@ -230,20 +166,14 @@ TEST (ClapEditor, HiddenWhileTheHostAutomatesTearItSleepsAndShowsTheLastValueWhe
                   << withHiddenEditor << " with the editor hidden" << std::endl;
         EXPECT_LE (ticks, 10);
         EXPECT_EQ (counter.paints, 0);
-        EXPECT_LE (withHiddenEditor, testsupport::timerWakeupsAHiddenEditorMayCost (withoutEditor))
+        EXPECT_LE (withHiddenEditor, testsupport::timerWakeupsAHiddenEditorMayCost (withoutEditor, ticks))
             << "timer thread wake-ups with no editor: " << withoutEditor;
 
         // A fresh instance at the last value, its editor beside the first:
         // what the knob must show.
-        Plugin fresh;
+        InProcessPlugin fresh;
         ASSERT_NE (fresh.plugin, nullptr);
-        {
-            const auto* params = static_cast<const clap_plugin_params_t*> (fresh.plugin->get_extension (fresh.plugin, "clap.params"));
-            EventsIn values;
-            values.addValue (fresh.tearId, lastSent);
-            EventsOut out;
-            params->flush (fresh.plugin, &values.list, &out.list);
-        }
+        fresh.setValue (fresh.tearId, lastSent);
         auto* freshEditor = fresh.openEditor (600);
         ASSERT_NE (freshEditor, nullptr);
         PaintCounter freshCounter;

@@ -220,6 +220,7 @@ namespace claptest
                 if (ready == polled.end())
                     continue;
 
+                ++fdCalls;
                 const CallUnderway inside ("on_fd");
                 fdExt->on_fd (plugin, it->first, CLAP_POSIX_FD_READ);
 

@@ -29,18 +29,6 @@ namespace
 {
     double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
 
-    std::unique_ptr<juce::AudioPluginInstance> load (const juce::PluginDescription& description)
-    {
-        juce::String error;
-        auto instance = juce::VST3PluginFormat().createInstanceFromDescription (description, sampleRate, blockSize, error);
-        EXPECT_NE (instance, nullptr) << error;
-
-        if (instance != nullptr)
-            instance->prepareToPlay (sampleRate, blockSize);
-
-        return instance;
-    }
-
     // A loud stereo block through the instance on the calling thread, as the
     // host's audio thread would; true when it came out as it went in.
     bool loudBlockUntouched (juce::AudioProcessor& processor)
@@ -62,15 +50,6 @@ namespace
                 return false;
 
         return true;
-    }
-
-    juce::AudioProcessorParameter* tearOf (juce::AudioProcessor& processor)
-    {
-        for (auto* parameter : processor.getParameters())
-            if (parameter->getName (100) == "Tear")
-                return parameter;
-
-        return nullptr;
     }
 }
 
@@ -119,7 +98,7 @@ TEST (Vst3IdleMessageThread, SleepsUntilSomethingIsDueAndStillAnswersAtOnce)
     // two seconds, 2 a second at most once slowed down). 10 leave room for
     // a late call at each end; a thread that polls wakes a thousand times
     // a second.
-    auto* tear = tearOf (*instance);
+    auto* tear = parameterNamed (*instance, "Tear");
     ASSERT_NE (tear, nullptr);
 
     const auto play = [&] (double untilMs)

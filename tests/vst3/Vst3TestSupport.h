@@ -4,7 +4,10 @@
 // audio thread of the host's.
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <gtest/gtest.h>
+
 #include <atomic>
+#include <memory>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -29,6 +32,29 @@ namespace vst3test
         while (juce::Time::getMillisecondCounter() < end)
             if (! juce::dispatchNextMessageOnSystemQueue (true))
                 juce::Thread::sleep (2);
+    }
+
+    // An instance of the plug-in described, prepared for playing.
+    inline std::unique_ptr<juce::AudioPluginInstance> load (const juce::PluginDescription& description)
+    {
+        juce::String error;
+        auto instance = juce::VST3PluginFormat().createInstanceFromDescription (description, sampleRate, blockSize, error);
+        EXPECT_NE (instance, nullptr) << error;
+
+        if (instance != nullptr)
+            instance->prepareToPlay (sampleRate, blockSize);
+
+        return instance;
+    }
+
+    // The hosted parameter with that name, as a host lists it.
+    inline juce::AudioProcessorParameter* parameterNamed (juce::AudioProcessor& processor, const juce::String& name)
+    {
+        for (auto* parameter : processor.getParameters())
+            if (parameter->getName (100) == name)
+                return parameter;
+
+        return nullptr;
     }
 
     // Processes stereo blocks with a loud burst every eighth block on a
