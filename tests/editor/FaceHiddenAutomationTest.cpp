@@ -162,7 +162,7 @@ TEST (FaceHiddenAutomation, AHiddenFaceSleepsThroughTheHostsAutomationAndShowsTh
                   << withHiddenEditor << " with the editor hidden" << std::endl;
         EXPECT_LE (ticks, 10);
         EXPECT_EQ (editor.paints, 0);
-        EXPECT_LE (withHiddenEditor, testsupport::timerWakeupsAHiddenEditorMayCost (withoutEditor))
+        EXPECT_LE (withHiddenEditor, testsupport::timerWakeupsAHiddenEditorMayCost (withoutEditor, ticks))
             << "timer thread wake-ups with no editor: " << withoutEditor;
 
         // A fresh editor at the last value, beside it on the 1280-wide
