@@ -26,11 +26,14 @@
 //   framework timer thread's wake-ups a second ("JUCE Timer", its voluntary
 //   context switches), the animator's ticks and the paints a second.
 // - FaceHiddenAutomation and NoEditorAutomation: the same figures for two
-//   seconds of the host moving Tear 20 times a second from its audio thread,
-//   with the face at rest in that window unmapped, and with no editor at
-//   all: what the hidden editor adds to the parameter tree's own timer
-//   (its slow ticks, 4 a second, which share the timer thread's wake-ups
-//   with the tree's timer when they come due together).
+//   seconds of the host moving Tear and Hang 20 times a second (the ones
+//   ending in 50: 50 times) from its audio thread, with the face at rest in
+//   that window unmapped, and with no editor at all; NoEditorAtRest with no
+//   automation. The parameter tree's timer keeps its slow pace (2 calls a
+//   second) however fast the values move, so the figures with no editor
+//   are those at rest; the hidden editor adds its slow ticks, 4 a second,
+//   which share the timer thread's wake-ups with the tree's timer when they
+//   come due together.
 //
 // The editor's animator timer is stopped and its clock replaced by a counter
 // that advances a nominal 60 Hz tick per call, so the benchmark drives the
@@ -352,17 +355,25 @@ namespace
 
     // The host moving Tear by 1 % every 50 ms on a thread of its own, as
     // automation arrives with the audio, until it goes.
+    // The host moving Tear and Hang so many times a second (0: never) on a
+    // thread of its own, from 20 % up to 79 % and again.
     struct TearAutomation
     {
-        explicit TearAutomation (BrakProcessor& processor)
-            : thread ([this, &processor]
+        TearAutomation (BrakProcessor& processor, int valuesPerSecond)
+            : thread ([this, &processor, valuesPerSecond]
             {
                 auto* tear = processor.parameters.getParameter ("tear");
+                auto* hang = processor.parameters.getParameter ("hang");
 
                 for (int i = 0; running; ++i)
                 {
-                    tear->setValueNotifyingHost (tear->convertTo0to1 ((float) (20 + i % 60)));
-                    std::this_thread::sleep_for (std::chrono::milliseconds (50));
+                    if (valuesPerSecond > 0)
+                    {
+                        tear->setValueNotifyingHost (tear->convertTo0to1 ((float) (20 + i % 60)));
+                        hang->setValueNotifyingHost (hang->convertTo0to1 ((float) (79 - i % 60)));
+                    }
+
+                    std::this_thread::sleep_for (std::chrono::milliseconds (1000 / std::max (valuesPerSecond, 20)));
                 }
             })
         {
@@ -390,10 +401,10 @@ namespace
     // thread's CPU time, share of a core and wake-ups, the timer thread's
     // wake-ups and the animator's ticks and paints a second (0 with no
     // editor).
-    void automated (benchmark::State& state, BrakProcessor& processor, const std::function<int64_t()>& ticks,
-                    const std::function<int64_t()>& paints)
+    void automated (benchmark::State& state, BrakProcessor& processor, int valuesPerSecond,
+                    const std::function<int64_t()>& ticks, const std::function<int64_t()>& paints)
     {
-        TearAutomation automation (processor);
+        TearAutomation automation (processor, valuesPerSecond);
         runMessagesFor (0.5);
 
         for (auto _ : state)
@@ -415,7 +426,7 @@ namespace
         }
     }
 
-    void faceHiddenAutomation (benchmark::State& state)
+    void faceHiddenAutomation (benchmark::State& state, int valuesPerSecond)
     {
         if (! haveDisplay (state))
             return;
@@ -423,15 +434,18 @@ namespace
         FaceInWindow face (520, true);
         face.loud = false;
         runMessagesFor (1.0);
-        automated (state, face.processor, [&] { return face.ticks; }, [&] { return face.editor->paints; });
+        automated (state, face.processor, valuesPerSecond, [&] { return face.ticks; }, [&] { return face.editor->paints; });
     }
 
-    void noEditorAutomation (benchmark::State& state)
+    // With no editor: after the parameter tree's timer has slowed down as it
+    // does while nothing changes (from 100 ms by 20 ms a call to 500 ms,
+    // about 6 s), so that the figures at rest and automated compare.
+    void noEditorAutomation (benchmark::State& state, int valuesPerSecond)
     {
         const juce::ScopedJuceInitialiser_GUI juce;
         BrakProcessor processor;
-        runMessagesFor (1.0);
-        automated (state, processor, [] { return (int64_t) 0; }, [] { return (int64_t) 0; });
+        runMessagesFor (6.5);
+        automated (state, processor, valuesPerSecond, [] { return (int64_t) 0; }, [] { return (int64_t) 0; });
     }
 
     // One moving tick of the hidden face alone, the animator's timer
@@ -475,8 +489,11 @@ static void BM_FaceInWindowHidden700 (benchmark::State& s) { faceInWindow (s, 70
 static void BM_FaceTickInHiddenWindow (benchmark::State& s) { tickInHiddenWindow (s); }
 static void BM_FaceAtRestShown       (benchmark::State& s) { faceAtRest (s, false); }
 static void BM_FaceAtRestHidden      (benchmark::State& s) { faceAtRest (s, true); }
-static void BM_FaceHiddenAutomation  (benchmark::State& s) { faceHiddenAutomation (s); }
-static void BM_NoEditorAutomation    (benchmark::State& s) { noEditorAutomation (s); }
+static void BM_FaceHiddenAutomation  (benchmark::State& s) { faceHiddenAutomation (s, 20); }
+static void BM_FaceHiddenAutomation50 (benchmark::State& s) { faceHiddenAutomation (s, 50); }
+static void BM_NoEditorAtRest        (benchmark::State& s) { noEditorAutomation (s, 0); }
+static void BM_NoEditorAutomation    (benchmark::State& s) { noEditorAutomation (s, 20); }
+static void BM_NoEditorAutomation50  (benchmark::State& s) { noEditorAutomation (s, 50); }
 
 BENCHMARK (BM_FaceTickMoving)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_FaceTickAtRest)->Unit (benchmark::kMicrosecond);
@@ -497,4 +514,7 @@ BENCHMARK (BM_FaceTickInHiddenWindow)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_FaceAtRestShown)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (1);
 BENCHMARK (BM_FaceAtRestHidden)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (1);
 BENCHMARK (BM_FaceHiddenAutomation)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (1);
+BENCHMARK (BM_FaceHiddenAutomation50)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (1);
+BENCHMARK (BM_NoEditorAtRest)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (1);
 BENCHMARK (BM_NoEditorAutomation)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (1);
+BENCHMARK (BM_NoEditorAutomation50)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (1);
