@@ -150,6 +150,9 @@ namespace dragwhilehidden
         EXPECT_GE (heard.begun, 1) << "the drag began a gesture";
         EXPECT_EQ (heard.ended, heard.begun) << "every gesture begun ended";
         EXPECT_GE (heard.values, 1) << "the drag moved Tear";
-        EXPECT_EQ (heard.lastValue, face.parameterValue()) << "the host's last value is the parameter's";
+        // Tear moves in steps of 0.1 %, 0.001 of its range: a value within
+        // a hundredth of a step is that step (the plug-in's may come
+        // through its saved state's text).
+        EXPECT_NEAR (heard.lastValue, face.parameterValue(), 1.0e-5) << "the host's last value is the parameter's";
     }
 }
