@@ -12,10 +12,12 @@
 #include <X11Parent.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace editortest;
 
@@ -475,6 +477,80 @@ TEST (FaceOnScreen, AFaceAtRestLooksAtTheEngineOnlyAndWakesOnTheFirstLoudTick)
             pumpMessages (5);
 
         EXPECT_GT (face.editor.peakHold, 0.0f) << "after " << face.ticks << " tick(s)";
+    }
+
+    EXPECT_EQ (xErrors.errors(), 0) << xErrors.describe();
+}
+
+namespace
+{
+    // Runs the message loop until done() or for up to three seconds (room
+    // for a busy machine), and prints how long it took.
+    bool waitFor (const char* what, const std::function<bool()>& done)
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+
+        while (! done() && juce::Time::getMillisecondCounterHiRes() - start < 3000.0)
+            pumpMessages (1);
+
+        std::cout << what << " after " << juce::Time::getMillisecondCounterHiRes() - start << " ms" << std::endl;
+        return done();
+    }
+}
+
+// A paint of the hidden window (a repaint asked for before the window was
+// found hidden comes after; the framework paints a window whether or not it
+// can be seen) must leave the animator on its slow ticks: only a window that
+// can be seen puts it back at 60 a second. Looked at as each paint ends,
+// before the next tick could undo what the paint did.
+TEST (FaceOnScreen, APaintOfTheHiddenWindowLeavesTheAnimatorSlow)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs an X server (the FaceOnScreenUnderXvfb entry runs this under xvfb-run)";
+
+    const x11test::XErrorCount xErrors;
+    x11test::X11Parent host (520, 520);
+    ASSERT_TRUE (host.isOpen());
+
+    {
+        FaceOnItsOwnAnimator face (host.window());
+        auto& editor = face.editor;
+        ASSERT_TRUE (waitFor ("shown and painted", [&] { return editor.paints > 0; }));
+
+        host.unmap();
+        ASSERT_TRUE (waitFor ("found hidden", [&] { return editor.animatorSlowed; }));
+        EXPECT_EQ (editor.animator.getTimerInterval(), 1000 / BrakEditor::hiddenAnimatorHz);
+
+        struct AtPaint
+        {
+            bool slowed;
+            int interval;
+        };
+
+        std::vector<AtPaint> atPaints;
+        editor.afterPaint = [&] { atPaints.push_back ({ editor.animatorSlowed, editor.animator.getTimerInterval() }); };
+
+        for (const bool whole : { true, false })
+        {
+            SCOPED_TRACE (whole ? "the whole window" : "the face region");
+            atPaints.clear();
+
+            if (whole)
+                editor.repaint();
+            else
+                editor.repaint (editor.getFaceRegionBounds());
+
+            ASSERT_TRUE (waitFor ("the hidden window painted", [&] { return ! atPaints.empty(); }));
+
+            // 4 ticks a second: every 250 ms.
+            for (const auto& at : atPaints)
+            {
+                EXPECT_TRUE (at.slowed);
+                EXPECT_EQ (at.interval, 250);
+            }
+        }
+
+        editor.afterPaint = nullptr;
     }
 
     EXPECT_EQ (xErrors.errors(), 0) << xErrors.describe();
