@@ -555,3 +555,132 @@ TEST (FaceOnScreen, APaintOfTheHiddenWindowLeavesTheAnimatorSlow)
 
     EXPECT_EQ (xErrors.errors(), 0) << xErrors.describe();
 }
+
+namespace
+{
+    // What a window that keeps its pixels shows (on a server with backing
+    // store, or under a compositor): what was drawn before, and anew only
+    // where the editor asks for a repaint. The areas it asks for are caught
+    // here and declined, so that the framework paints none of them itself;
+    // the window system's own exposures, which a window that keeps its
+    // pixels does not get, never come here.
+    struct AskedRepaints final : juce::CachedComponentImage
+    {
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override { whole = true; return false; }
+        bool invalidate (const juce::Rectangle<int>& area) override { areas.add (area); return false; }
+        void releaseResources() override {}
+
+        juce::RectangleList<int> areas;
+        bool whole = false;
+    };
+
+    // The editor with its knobs, drawn where the clip allows on screen.
+    void paintOnto (juce::Image& screen, juce::Component& editor, const juce::RectangleList<int>& clip)
+    {
+        juce::Graphics g (screen);
+        g.reduceClipRegion (clip);
+        editor.paintEntireComponent (g, false);
+    }
+
+    juce::Image paintWhole (juce::Component& editor)
+    {
+        auto screen = makeCanvas (editor.getWidth(), editor.getHeight());
+        paintOnto (screen, editor, editor.getLocalBounds());
+        return screen;
+    }
+}
+
+// Shown again after the host changed Tear or Hang while the window was
+// hidden, the whole window must be drawn at the new values before any tick
+// runs: the knobs and the first tick's face region are not all of what was
+// drawn at the old ones (the panel's rip reaches beyond the face region).
+// The ticks are the test's; the window is taken to keep its pixels, so that
+// only what the editor asks to repaint changes on screen. With neither
+// changed, showing asks no repaint at all.
+TEST (FaceOnScreen, ShownAgainAfterTearOrHangChangedTheWholeWindowIsDrawnAtTheNewValuesBeforeAnyTick)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs an X server (the FaceOnScreenUnderXvfb entry runs this under xvfb-run)";
+
+    const x11test::XErrorCount xErrors;
+
+    const struct
+    {
+        const char* what;
+        float tear, hang;   // percent, set while hidden; the defaults are 35 and 40
+    } rows[] = {
+        { "Tear changed", 90.0f, 40.0f },
+        { "Hang changed", 35.0f, 100.0f },
+        { "both changed", 5.0f, 0.0f },
+        { "neither changed", 35.0f, 40.0f },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        x11test::X11Parent host (520, 520);
+        ASSERT_TRUE (host.isOpen());
+
+        BrakProcessor processor;
+        CountingEditor editor (processor);
+        editor.animator.stopTimer();
+        editor.addToDesktop (0, (void*) (juce::pointer_sized_int) host.window());
+        editor.setVisible (true);
+        ASSERT_TRUE (waitFor ("shown and painted", [&] { return editor.paints > 0; }));
+        auto* asked = new AskedRepaints();
+        editor.setCachedComponentImage (asked);
+        auto screen = paintWhole (editor);
+
+        // Hidden: the first tick hears it.
+        host.unmap();
+        ASSERT_TRUE (waitFor ("found hidden", [&] { editor.advanceAnimation(); return editor.animatorSlowed; }));
+
+        asked->areas.clear();
+        asked->whole = false;
+        auto* tear = processor.parameters.getParameter ("tear");
+        auto* hang = processor.parameters.getParameter ("hang");
+        tear->setValueNotifyingHost (tear->convertTo0to1 (row.tear));
+        hang->setValueNotifyingHost (hang->convertTo0to1 (row.hang));
+        pumpMessages (50);
+
+        // Shown: the exposure's paint hears it, and no tick runs.
+        host.map();
+        ASSERT_TRUE (waitFor ("found shown", [&] { return ! editor.animatorSlowed; }));
+        pumpMessages (50);
+
+        if (asked->whole)
+            asked->areas = editor.getLocalBounds();
+
+        paintOnto (screen, editor, asked->areas);
+
+        CountingEditor fresh (processor);
+        fresh.animator.stopTimer();
+        ASSERT_EQ (fresh.getBounds(), editor.getBounds());
+        const auto expected = paintWhole (fresh);
+
+        if (row.tear == 35.0f && row.hang == 40.0f)
+        {
+            EXPECT_FALSE (asked->whole);
+            EXPECT_TRUE (asked->areas.isEmpty()) << "asked to repaint " << asked->areas.getBounds().toString();
+        }
+
+        // A layer drawn over a clip that begins elsewhere may differ by one
+        // level where the framework resamples it (a region painted alone
+        // against the whole painted at once); a stale one differs by far
+        // more.
+        const auto difference = compareLevels (screen, expected, 1);
+        EXPECT_EQ (difference.beyond, 0) << "the first at " << difference.first.toString()
+                                         << ", by up to " << difference.largest << " levels";
+
+        if (difference.beyond != 0)
+        {
+            savePng (screen, std::string ("shown-again-") + row.what);
+            savePng (expected, std::string ("fresh-") + row.what);
+        }
+
+        editor.removeFromDesktop();
+    }
+
+    EXPECT_EQ (xErrors.errors(), 0) << xErrors.describe();
+}
