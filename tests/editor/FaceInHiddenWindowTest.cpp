@@ -400,9 +400,24 @@ TEST (FaceOnScreen, AHiddenFaceTicksOnlyToAskWhetherItIsShownAndMovesSoonAfterIt
         // enough for the parameter tree's timer to slow down as it does
         // while no parameter changes (from 50 ms by 20 ms a call to 500 ms:
         // 6.2 s).
+        //
+        // Every tick of a moving face asks for a repaint of its region, and
+        // the window paints what was asked at its next frame: two ticks
+        // share a paint only when no frame came between them. The frames
+        // come at the display's rate, the ticks at 60 a second and up to an
+        // eighth early (the timer thread calls a timer due that soon with
+        // the one it woke for), up to 68 a second; the window skips a frame
+        // while its last paint is still with the server. A busy machine
+        // makes ticks and frames late alike: both are timers of the same
+        // thread, run by the same message loop. Here about four ticks in
+        // five get a paint of their own, idle or on two busy cores; at
+        // least one in two must, and a face that paints at 15 frames a
+        // second (on every fourth tick) gets a quarter.
         const auto shown = face.countFor (6500);
         ASSERT_GT (shown.ticks, 0);
-        EXPECT_GE (shown.paints, shown.ticks / 4) << "after " << shown.ticks << " ticks";
+        EXPECT_GE (shown.paints, shown.ticks / 2) << "after " << shown.ticks << " ticks in " << shown.milliseconds << " ms";
+        std::cout << "shown and loud: " << shown.paints << " paints in " << shown.ticks << " ticks, "
+                  << shown.milliseconds << " ms" << std::endl;
         ASSERT_GT (face.editor.peakHold, 0.0f);
 
         // Still loud, the host's window unmapped. After a moment to hear it
