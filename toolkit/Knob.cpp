@@ -72,6 +72,17 @@ Knob::Knob (juce::AudioProcessorValueTreeState& stateToUse, const juce::String& 
 
 Knob::~Knob()
 {
+    // A drag under way goes with the knob (an editor closed mid-drag). The
+    // attachment goes before the slider, which ends the drag as it goes,
+    // too late for the attachment to end the host's gesture, and would call
+    // back into this half-destroyed knob: the gesture is ended here.
+    slider.onDragStart = nullptr;
+    slider.onDragEnd = nullptr;
+
+    if (dragging && attachment != nullptr)
+        if (auto* parameter = state.getParameter (parameterID))
+            parameter->endChangeGesture();
+
     slider.removeMouseListener (this);
 }
 

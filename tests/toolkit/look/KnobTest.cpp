@@ -425,6 +425,37 @@ TEST (KnobAttachment, ADragKeepsFollowingToItsEndAndTheKnobLetsGoThen)
     }
 }
 
+// A knob that goes mid-drag (its editor closed) ends the gesture its drag
+// began at the host, and only that one.
+TEST (KnobAttachment, AKnobGoingMidDragEndsItsGesture)
+{
+    for (const bool following : { true, false })
+    {
+        SCOPED_TRACE (following ? "following" : "told to stop following mid-drag");
+        OneParameterProcessor p;
+        GestureCount gestures (*p.state.getParameter ("tear"));
+
+        {
+            qw::Knob knob (p.state, "tear", "Tear");
+            knob.setBounds (0, 0, 100, 118);
+            knob.slider.mouseDown (leftButtonAt (knob.slider, 50.0f));
+            knob.slider.mouseDrag (leftButtonAt (knob.slider, 25.0f));
+            knob.setFollowsParameter (following);
+            EXPECT_EQ (gestures.begun, 1);
+            EXPECT_EQ (gestures.ended, 0);
+        }
+
+        EXPECT_EQ (gestures.begun, 1);
+        EXPECT_EQ (gestures.ended, 1);
+    }
+
+    // Not dragged, it ends nothing.
+    OneParameterProcessor p;
+    GestureCount gestures (*p.state.getParameter ("tear"));
+    std::make_unique<qw::Knob> (p.state, "tear", "Tear").reset();
+    EXPECT_EQ (gestures.ended, 0);
+}
+
 TEST (KnobAccessibility, SliderAndValueWindowCarryTheName)
 {
     OneParameterProcessor p;
