@@ -225,9 +225,10 @@ public:
 private:
     /** Known hidden: the animator goes to its hidden rate, the knobs stop
         following their parameters (a knob being dragged when its drag
-        ends) and a press under way is noted as stranded. Shown: the animator goes back to
-        its normal rate, the knobs take their parameters' values, and the
-        whole editor is repainted if Tear or Hang changed meanwhile. A timer
+        ends) and a press under way is noted as stranded. Shown: the
+        animator goes back to its normal rate, the knobs take their
+        parameters' values, and the whole editor is repainted if Tear or
+        Hang changed meanwhile. A timer
         the owner stopped (tests drive the ticks themselves) stays stopped. */
     void setAnimatorHidden (bool hidden);
 
