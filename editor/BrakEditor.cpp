@@ -186,9 +186,14 @@ void BrakEditor::Animator::timerCallback()
 // time step clamped as after any long pause); a paint or a change of
 // visibility, which come with the window being shown, go back at once if
 // the window can be seen by then. A paint of the hidden window (one asked
-// for before it was found hidden) leaves everything as it is.
+// for before it was found hidden) leaves everything as it is. A press that
+// was under way when the window was found hidden may have lost its release
+// with the pointer grab: every tick, hidden or shown, ends it once the
+// button is up (that asks the server only while such a press is noted).
 void BrakEditor::animatorTick()
 {
+    strandedPress.check (*this);
+
     if (animatorSlowed && ! viewability.isViewable (*this))
         return;
 
@@ -211,6 +216,7 @@ void BrakEditor::setAnimatorHidden (bool hidden)
 
     if (hidden)
     {
+        strandedPress.windowHidden (*this);
         tearWhenHidden = tearValue();
         hangWhenHidden = hangValue();
     }

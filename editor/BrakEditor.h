@@ -6,6 +6,7 @@
 
 #include <EditorBase.h>
 #include <Knob.h>
+#include <StrandedPress.h>
 #include <ViewabilityWatch.h>
 
 #include <array>
@@ -177,8 +178,12 @@ public:
     // request only after the windows above it changed); a repaint the tick
     // kept back while it could not; whether the window is known to be
     // hidden, the animator on its slow ticks and the knobs not following
-    // their parameters; Tear and Hang when it was found hidden.
+    // their parameters (a knob being dragged follows until the drag ends);
+    // Tear and Hang when it was found hidden. A press under way when the
+    // window was found hidden lost its release with the pointer grab: each
+    // tick ends it once the button is up.
     qw::ViewabilityWatch viewability;
+    qw::StrandedPress strandedPress;
     bool faceRepaintOwed = false;
     bool animatorSlowed = false;
     float tearWhenHidden = 0.0f, hangWhenHidden = 0.0f;
@@ -218,10 +223,12 @@ public:
     Animator animator;
 
 private:
-    /** Known hidden: the animator goes to its hidden rate and the knobs
-        stop following their parameters. Shown: the animator goes back to
-        its normal rate, the knobs take their parameters' values, and the
-        whole editor is repainted if Tear or Hang changed meanwhile. A timer
+    /** Known hidden: the animator goes to its hidden rate, the knobs stop
+        following their parameters (a knob being dragged when its drag
+        ends) and a press under way is noted as stranded. Shown: the
+        animator goes back to its normal rate, the knobs take their
+        parameters' values, and the whole editor is repainted if Tear or
+        Hang changed meanwhile. A timer
         the owner stopped (tests drive the ticks themselves) stays stopped. */
     void setAnimatorHidden (bool hidden);
 

@@ -58,10 +58,31 @@ Knob::Knob (juce::AudioProcessorValueTreeState& stateToUse, const juce::String& 
 
     // Also follows host changes, which the attachment delivers here.
     slider.onValueChange = [this] { refreshValueText(); };
+
+    // The slider calls these after its listeners, the attachment among
+    // them: at the end the attachment has ended the host's gesture before
+    // a knob that no longer follows lets it go.
+    slider.onDragStart = [this] { dragging = true; };
+    slider.onDragEnd = [this]
+    {
+        dragging = false;
+        applyFollowing();
+    };
 }
 
 Knob::~Knob()
 {
+    // A drag under way goes with the knob (an editor closed mid-drag). The
+    // attachment goes before the slider, which ends the drag as it goes,
+    // too late for the attachment to end the host's gesture, and would call
+    // back into this half-destroyed knob: the gesture is ended here.
+    slider.onDragStart = nullptr;
+    slider.onDragEnd = nullptr;
+
+    if (dragging && attachment != nullptr)
+        if (auto* parameter = state.getParameter (parameterID))
+            parameter->endChangeGesture();
+
     slider.removeMouseListener (this);
 }
 
@@ -151,7 +172,23 @@ void Knob::setFollowsParameter (bool shouldFollow)
     // sets from another thread to the message thread, where it moves and
     // repaints the slider. Made again, it sets the slider to the value the
     // parameter has now, without sending it back to the host.
-    if (! shouldFollow)
+    //
+    // The host was told that a gesture began when the drag did: the drag
+    // keeps the attachment until it ends, or the rest of it and the end of
+    // the gesture would never reach the host.
+    followsParameter = shouldFollow;
+    applyFollowing();
+}
+
+void Knob::applyFollowing()
+{
+    // Between a drag's start and end the attachment stays as the drag found
+    // it: kept, the host hears the whole gesture; made in the middle of a
+    // drag that began without it, it would end a gesture it never began.
+    if (dragging)
+        return;
+
+    if (! followsParameter)
         attachment.reset();
     else if (attachment == nullptr)
         attachment = attach (state, parameterID, slider);

@@ -40,8 +40,15 @@ public:
     /** Whether the slider follows its parameter (on by default). Off, it
         no longer listens: a value the host sets changes and repaints
         nothing here, which is what an editor nobody can see wants. On
-        again, it takes the parameter's value at once. */
+        again, it takes the parameter's value at once. A drag under way
+        keeps the slider attached until it ends, so that the host hears the
+        rest of the gesture and its end: off while dragging, it lets go
+        when the drag ends (and on while dragging, a slider the drag found
+        let go is attached when it ends). */
     void setFollowsParameter (bool shouldFollow);
+
+    /** Whether the slider is attached to its parameter now. */
+    bool isAttached() const { return attachment != nullptr; }
 
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
@@ -54,11 +61,14 @@ public:
 
 private:
     void refreshValueText();
+    void applyFollowing();
     bool hasArt() const;
 
     const ArtKit* kit = nullptr;
     bool valueWindowEnabled = false;  // armed or shown
     bool wantsValueWindow = true;     // the owner's wish
+    bool followsParameter = true;     // the owner's wish
+    bool dragging = false;            // between the slider's drag start and end
     juce::AudioProcessorValueTreeState& state;
     const juce::String parameterID;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;

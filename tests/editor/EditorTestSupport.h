@@ -26,12 +26,23 @@ namespace juce
 namespace editortest
 {
 
-/** The editor, counting its paints (message thread). */
+/** The editor, counting its paints (message thread); afterPaint, when set,
+    runs at the end of each. */
 struct CountingEditor final : BrakEditor
 {
     using BrakEditor::BrakEditor;
-    void paint (juce::Graphics& g) override { ++paints; BrakEditor::paint (g); }
+
+    void paint (juce::Graphics& g) override
+    {
+        ++paints;
+        BrakEditor::paint (g);
+
+        if (afterPaint)
+            afterPaint();
+    }
+
     int paints = 0;
+    std::function<void()> afterPaint;
 };
 
 /** Runs the message loop on this thread for about that long. */

@@ -12,10 +12,12 @@
 #include <X11Parent.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace editortest;
 
@@ -398,9 +400,24 @@ TEST (FaceOnScreen, AHiddenFaceTicksOnlyToAskWhetherItIsShownAndMovesSoonAfterIt
         // enough for the parameter tree's timer to slow down as it does
         // while no parameter changes (from 50 ms by 20 ms a call to 500 ms:
         // 6.2 s).
+        //
+        // Every tick of a moving face asks for a repaint of its region, and
+        // the window paints what was asked at its next frame: two ticks
+        // share a paint only when no frame came between them. The frames
+        // come at the display's rate, the ticks at 60 a second and up to an
+        // eighth early (the timer thread calls a timer due that soon with
+        // the one it woke for), up to 68 a second; the window skips a frame
+        // while its last paint is still with the server. A busy machine
+        // makes ticks and frames late alike: both are timers of the same
+        // thread, run by the same message loop. Here about four ticks in
+        // five get a paint of their own, idle or on two busy cores; at
+        // least one in two must, and a face that paints at 15 frames a
+        // second (on every fourth tick) gets a quarter.
         const auto shown = face.countFor (6500);
         ASSERT_GT (shown.ticks, 0);
-        EXPECT_GE (shown.paints, shown.ticks / 4) << "after " << shown.ticks << " ticks";
+        EXPECT_GE (shown.paints, shown.ticks / 2) << "after " << shown.ticks << " ticks in " << shown.milliseconds << " ms";
+        std::cout << "shown and loud: " << shown.paints << " paints in " << shown.ticks << " ticks, "
+                  << shown.milliseconds << " ms" << std::endl;
         ASSERT_GT (face.editor.peakHold, 0.0f);
 
         // Still loud, the host's window unmapped. After a moment to hear it
@@ -475,6 +492,209 @@ TEST (FaceOnScreen, AFaceAtRestLooksAtTheEngineOnlyAndWakesOnTheFirstLoudTick)
             pumpMessages (5);
 
         EXPECT_GT (face.editor.peakHold, 0.0f) << "after " << face.ticks << " tick(s)";
+    }
+
+    EXPECT_EQ (xErrors.errors(), 0) << xErrors.describe();
+}
+
+namespace
+{
+    // Runs the message loop until done() or for up to three seconds (room
+    // for a busy machine), and prints how long it took.
+    bool waitFor (const char* what, const std::function<bool()>& done)
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+
+        while (! done() && juce::Time::getMillisecondCounterHiRes() - start < 3000.0)
+            pumpMessages (1);
+
+        std::cout << what << " after " << juce::Time::getMillisecondCounterHiRes() - start << " ms" << std::endl;
+        return done();
+    }
+}
+
+// A paint of the hidden window (a repaint asked for before the window was
+// found hidden comes after; the framework paints a window whether or not it
+// can be seen) must leave the animator on its slow ticks: only a window that
+// can be seen puts it back at 60 a second. Looked at as each paint ends,
+// before the next tick could undo what the paint did.
+TEST (FaceOnScreen, APaintOfTheHiddenWindowLeavesTheAnimatorSlow)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs an X server (the FaceOnScreenUnderXvfb entry runs this under xvfb-run)";
+
+    const x11test::XErrorCount xErrors;
+    x11test::X11Parent host (520, 520);
+    ASSERT_TRUE (host.isOpen());
+
+    {
+        FaceOnItsOwnAnimator face (host.window());
+        auto& editor = face.editor;
+        ASSERT_TRUE (waitFor ("shown and painted", [&] { return editor.paints > 0; }));
+
+        host.unmap();
+        ASSERT_TRUE (waitFor ("found hidden", [&] { return editor.animatorSlowed; }));
+        EXPECT_EQ (editor.animator.getTimerInterval(), 1000 / BrakEditor::hiddenAnimatorHz);
+
+        struct AtPaint
+        {
+            bool slowed;
+            int interval;
+        };
+
+        std::vector<AtPaint> atPaints;
+        editor.afterPaint = [&] { atPaints.push_back ({ editor.animatorSlowed, editor.animator.getTimerInterval() }); };
+
+        for (const bool whole : { true, false })
+        {
+            SCOPED_TRACE (whole ? "the whole window" : "the face region");
+            atPaints.clear();
+
+            if (whole)
+                editor.repaint();
+            else
+                editor.repaint (editor.getFaceRegionBounds());
+
+            ASSERT_TRUE (waitFor ("the hidden window painted", [&] { return ! atPaints.empty(); }));
+
+            // 4 ticks a second: every 250 ms.
+            for (const auto& at : atPaints)
+            {
+                EXPECT_TRUE (at.slowed);
+                EXPECT_EQ (at.interval, 250);
+            }
+        }
+
+        editor.afterPaint = nullptr;
+    }
+
+    EXPECT_EQ (xErrors.errors(), 0) << xErrors.describe();
+}
+
+namespace
+{
+    // What a window that keeps its pixels shows (on a server with backing
+    // store, or under a compositor): what was drawn before, and anew only
+    // where the editor asks for a repaint. The areas it asks for are caught
+    // here and declined, so that the framework paints none of them itself;
+    // the window system's own exposures, which a window that keeps its
+    // pixels does not get, never come here.
+    struct AskedRepaints final : juce::CachedComponentImage
+    {
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override { whole = true; return false; }
+        bool invalidate (const juce::Rectangle<int>& area) override { areas.add (area); return false; }
+        void releaseResources() override {}
+
+        juce::RectangleList<int> areas;
+        bool whole = false;
+    };
+
+    // The editor with its knobs, drawn where the clip allows on screen.
+    void paintOnto (juce::Image& screen, juce::Component& editor, const juce::RectangleList<int>& clip)
+    {
+        juce::Graphics g (screen);
+        g.reduceClipRegion (clip);
+        editor.paintEntireComponent (g, false);
+    }
+
+    juce::Image paintWhole (juce::Component& editor)
+    {
+        auto screen = makeCanvas (editor.getWidth(), editor.getHeight());
+        paintOnto (screen, editor, editor.getLocalBounds());
+        return screen;
+    }
+}
+
+// Shown again after the host changed Tear or Hang while the window was
+// hidden, the whole window must be drawn at the new values before any tick
+// runs: the knobs and the first tick's face region are not all of what was
+// drawn at the old ones (the panel's rip reaches beyond the face region).
+// The ticks are the test's; the window is taken to keep its pixels, so that
+// only what the editor asks to repaint changes on screen. With neither
+// changed, showing asks no repaint at all.
+TEST (FaceOnScreen, ShownAgainAfterTearOrHangChangedTheWholeWindowIsDrawnAtTheNewValuesBeforeAnyTick)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs an X server (the FaceOnScreenUnderXvfb entry runs this under xvfb-run)";
+
+    const x11test::XErrorCount xErrors;
+
+    const struct
+    {
+        const char* what;
+        float tear, hang;   // percent, set while hidden; the defaults are 35 and 40
+    } rows[] = {
+        { "Tear changed", 90.0f, 40.0f },
+        { "Hang changed", 35.0f, 100.0f },
+        { "both changed", 5.0f, 0.0f },
+        { "neither changed", 35.0f, 40.0f },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        x11test::X11Parent host (520, 520);
+        ASSERT_TRUE (host.isOpen());
+
+        BrakProcessor processor;
+        CountingEditor editor (processor);
+        editor.animator.stopTimer();
+        editor.addToDesktop (0, (void*) (juce::pointer_sized_int) host.window());
+        editor.setVisible (true);
+        ASSERT_TRUE (waitFor ("shown and painted", [&] { return editor.paints > 0; }));
+        auto* asked = new AskedRepaints();
+        editor.setCachedComponentImage (asked);
+        auto screen = paintWhole (editor);
+
+        // Hidden: the first tick hears it.
+        host.unmap();
+        ASSERT_TRUE (waitFor ("found hidden", [&] { editor.advanceAnimation(); return editor.animatorSlowed; }));
+
+        asked->areas.clear();
+        asked->whole = false;
+        auto* tear = processor.parameters.getParameter ("tear");
+        auto* hang = processor.parameters.getParameter ("hang");
+        tear->setValueNotifyingHost (tear->convertTo0to1 (row.tear));
+        hang->setValueNotifyingHost (hang->convertTo0to1 (row.hang));
+        pumpMessages (50);
+
+        // Shown: the exposure's paint hears it, and no tick runs.
+        host.map();
+        ASSERT_TRUE (waitFor ("found shown", [&] { return ! editor.animatorSlowed; }));
+        pumpMessages (50);
+
+        if (asked->whole)
+            asked->areas = editor.getLocalBounds();
+
+        paintOnto (screen, editor, asked->areas);
+
+        CountingEditor fresh (processor);
+        fresh.animator.stopTimer();
+        ASSERT_EQ (fresh.getBounds(), editor.getBounds());
+        const auto expected = paintWhole (fresh);
+
+        if (row.tear == 35.0f && row.hang == 40.0f)
+        {
+            EXPECT_FALSE (asked->whole);
+            EXPECT_TRUE (asked->areas.isEmpty()) << "asked to repaint " << asked->areas.getBounds().toString();
+        }
+
+        // A layer drawn over a clip that begins elsewhere may differ by one
+        // level where the framework resamples it (a region painted alone
+        // against the whole painted at once); a stale one differs by far
+        // more.
+        const auto difference = compareLevels (screen, expected, 1);
+        EXPECT_EQ (difference.beyond, 0) << "the first at " << difference.first.toString()
+                                         << ", by up to " << difference.largest << " levels";
+
+        if (difference.beyond != 0)
+        {
+            savePng (screen, std::string ("shown-again-") + row.what);
+            savePng (expected, std::string ("fresh-") + row.what);
+        }
+
+        editor.removeFromDesktop();
     }
 
     EXPECT_EQ (xErrors.errors(), 0) << xErrors.describe();

@@ -163,6 +163,23 @@ namespace x11test
         letOtherClientsHearIt();
     }
 
+    void FocusHost::hide()
+    {
+        auto* d = asDisplay (display);
+        XUnmapWindow (d, topLevel);
+        XSync (d, False);
+        letOtherClientsHearIt();
+    }
+
+    void FocusHost::show()
+    {
+        auto* d = asDisplay (display);
+        XMapWindow (d, topLevel);
+        XSync (d, False);
+        waitViewable (areaWindow);
+        letOtherClientsHearIt();
+    }
+
     void FocusHost::answerWindowManager()
     {
         auto* d = asDisplay (display);

@@ -52,6 +52,13 @@ namespace x11test
         void movePointer (int x, int y);
         void leftButton (bool down);
 
+        // Unmaps or maps the host's top-level again, as a host hides a
+        // plug-in window it keeps (or a window manager minimises it): every
+        // window inside it stops or starts being viewable. Show waits until
+        // the area is viewable again.
+        void hide();
+        void show();
+
         // Presses and releases a key (the letter x, which nothing uses) as
         // the user would, and tells whether the host's focus window heard
         // the press; key events it heard before are dropped first.

@@ -336,6 +336,126 @@ TEST (KnobAttachment, NotFollowingItTakesTheHostsValueOnlyWhenItFollowsAgain)
     EXPECT_EQ (knob.slider.getValue(), 25.0);
 }
 
+namespace
+{
+    // The gestures a parameter tells its host of.
+    struct GestureCount final : juce::AudioProcessorParameter::Listener
+    {
+        explicit GestureCount (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
+        ~GestureCount() override { parameter.removeListener (this); }
+        void parameterValueChanged (int, float) override {}
+        void parameterGestureChanged (int, bool starting) override { ++(starting ? begun : ended); }
+
+        juce::AudioProcessorParameter& parameter;
+        int begun = 0, ended = 0;
+    };
+
+    // The left button on the slider at (50, y), pressed at (50, 50).
+    juce::MouseEvent leftButtonAt (juce::Slider& slider, float y)
+    {
+        const auto now = juce::Time::getCurrentTime();
+        return { juce::Desktop::getInstance().getMainMouseSource(), { 50.0f, y },
+                 juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                 &slider, &slider, now, { 50.0f, 50.0f }, now, 1, y != 50.0f };
+    }
+}
+
+// A drag under way when the knob is told to stop following (its window
+// hidden): it keeps following to the drag's end, so that the host hears the
+// whole gesture, and lets go then; told to follow again before the end, it
+// just goes on. A drag that began on a knob that did not follow sends no
+// gesture, and the knob follows from its end. The knob's rotary drag turns
+// the whole range in 250 pixels (the framework's default), up or right:
+// 50 pixels up from the default 35 % is 55 %, 25 more 65 %.
+TEST (KnobAttachment, ADragKeepsFollowingToItsEndAndTheKnobLetsGoThen)
+{
+    enum class During { stopFollowing, stopAndFollowAgain, followAgainAfterStartingUnattached };
+
+    const struct
+    {
+        const char* what;
+        During during;
+        int gestures;         // begun and ended
+        float valueAfterDrag; // the parameter's, 0..1
+        bool attachedAfter;
+    } rows[] = {
+        { "told to stop following mid-drag", During::stopFollowing, 1, 0.65f, false },
+        { "told to stop and to follow again mid-drag", During::stopAndFollowAgain, 1, 0.65f, true },
+        { "dragged while not following, told to follow mid-drag", During::followAgainAfterStartingUnattached, 0, 0.35f, true },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        OneParameterProcessor p;
+        auto* parameter = p.state.getParameter ("tear");
+        qw::Knob knob (p.state, "tear", "Tear");
+        knob.setBounds (0, 0, 100, 118);
+        GestureCount gestures (*parameter);
+
+        if (row.during == During::followAgainAfterStartingUnattached)
+            knob.setFollowsParameter (false);
+
+        knob.slider.mouseDown (leftButtonAt (knob.slider, 50.0f));
+        knob.slider.mouseDrag (leftButtonAt (knob.slider, 25.0f));
+
+        if (row.during != During::followAgainAfterStartingUnattached)
+            knob.setFollowsParameter (false);
+
+        knob.slider.mouseDrag (leftButtonAt (knob.slider, 0.0f));
+
+        if (row.during != During::stopFollowing)
+            knob.setFollowsParameter (true);
+
+        knob.slider.mouseDrag (leftButtonAt (knob.slider, -25.0f));
+        EXPECT_TRUE (knob.isAttached() || row.during == During::followAgainAfterStartingUnattached)
+            << "a knob dragged when told to stop following follows to the drag's end";
+        knob.slider.mouseUp (leftButtonAt (knob.slider, -25.0f));
+
+        EXPECT_EQ (gestures.begun, row.gestures);
+        EXPECT_EQ (gestures.ended, row.gestures);
+        EXPECT_FLOAT_EQ (parameter->getValue(), row.valueAfterDrag);
+        EXPECT_EQ (knob.isAttached(), row.attachedAfter);
+        EXPECT_FLOAT_EQ ((float) knob.slider.getValue(), 100.0f * row.valueAfterDrag) << "the knob shows the parameter";
+
+        // Let go, a value the host sets leaves the knob as it is; following,
+        // the knob takes it.
+        parameter->setValueNotifyingHost (0.2f);
+        EXPECT_FLOAT_EQ ((float) knob.slider.getValue(), row.attachedAfter ? 20.0f : 100.0f * row.valueAfterDrag);
+    }
+}
+
+// A knob that goes mid-drag (its editor closed) ends the gesture its drag
+// began at the host, and only that one.
+TEST (KnobAttachment, AKnobGoingMidDragEndsItsGesture)
+{
+    for (const bool following : { true, false })
+    {
+        SCOPED_TRACE (following ? "following" : "told to stop following mid-drag");
+        OneParameterProcessor p;
+        GestureCount gestures (*p.state.getParameter ("tear"));
+
+        {
+            qw::Knob knob (p.state, "tear", "Tear");
+            knob.setBounds (0, 0, 100, 118);
+            knob.slider.mouseDown (leftButtonAt (knob.slider, 50.0f));
+            knob.slider.mouseDrag (leftButtonAt (knob.slider, 25.0f));
+            knob.setFollowsParameter (following);
+            EXPECT_EQ (gestures.begun, 1);
+            EXPECT_EQ (gestures.ended, 0);
+        }
+
+        EXPECT_EQ (gestures.begun, 1);
+        EXPECT_EQ (gestures.ended, 1);
+    }
+
+    // Not dragged, it ends nothing.
+    OneParameterProcessor p;
+    GestureCount gestures (*p.state.getParameter ("tear"));
+    std::make_unique<qw::Knob> (p.state, "tear", "Tear").reset();
+    EXPECT_EQ (gestures.ended, 0);
+}
+
 TEST (KnobAccessibility, SliderAndValueWindowCarryTheName)
 {
     OneParameterProcessor p;
