@@ -218,6 +218,17 @@ namespace brak::clap
                 loop->askForMainThread();
     }
 
+    JuceRuntime::HostCall::HostCall (JuceRuntime& r) : runtime (r), outer (r.hostCallDepth > 0)
+    {
+        if (runtime.hostCallDepth++ == 0)
+            ++runtime.outermostCalls;
+    }
+
+    JuceRuntime::HostCall::~HostCall()
+    {
+        --runtime.hostCallDepth;
+    }
+
     void JuceRuntime::onFd (int fd)
     {
         const InsideHostCall inside (insideHostCall);
