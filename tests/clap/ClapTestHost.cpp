@@ -193,8 +193,8 @@ namespace claptest
             return;
         }
 
-        if (callbackRequested.exchange (true))
-            ++requestsWhileAsked;
+        const bool alreadyAsked = callbackRequested.exchange (true);
+        requestsWhileAsked += alreadyAsked ? 1 : 0;
 
         if (plugin == nullptr)
             return;
@@ -202,7 +202,8 @@ namespace claptest
         switch (answerNow())
         {
             case Answer::late:
-                callbackDue = std::chrono::steady_clock::now() + std::chrono::milliseconds (lateMs);
+                if (! alreadyAsked)
+                    callbackDue = std::chrono::steady_clock::now() + std::chrono::milliseconds (lateMs);
                 break;
 
             case Answer::atOnce:
