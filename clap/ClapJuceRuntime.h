@@ -86,6 +86,10 @@ namespace brak::clap
         // Whether settle() has something to do.
         bool settleWaiting() const { return handOverPending; }
 
+        // Whether the main thread is inside a host's on_fd or on_timer (any
+        // instance's), where the host may be walking its tables.
+        bool insideLoopCall() const { return insideHostCall > 0; }
+
         // How often a host's timer must run pump() for every JUCE timer to
         // be called on time, in ms: the shortest period of the running
         // timers, within 16 ms (the display's rate) and 200 ms. A host maps

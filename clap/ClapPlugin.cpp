@@ -1092,6 +1092,12 @@ namespace brak::clap
         return guiTimer == CLAP_INVALID_ID || guiTimerNeedsRetune();
     }
 
+    bool ClapPlugin::editorLeftUnwoken() const
+    {
+        return editorView != nullptr && hostTimers != nullptr && guiTimer == CLAP_INVALID_ID
+            && ! runtime->descriptorsWakeAHost();
+    }
+
     // A turn on the main thread outside the host's other calls, for what
     // must not change inside them. One request until the host answers. A
     // host that answers inside another of its calls to us (at once, from
@@ -1126,8 +1132,13 @@ namespace brak::clap
         const JuceRuntime::HostCall call (*runtime);
 
         // Inside another host call, perhaps the host's on_timer or on_fd
-        // walking the very table a change would touch: nothing is done here.
-        if (call.insideAnother())
+        // walking the very table a change would touch: nothing is done
+        // here. Except for an editor that nothing would wake any more (no
+        // timer of its own, no host watching the descriptors: another
+        // instance's destroy took them away), which no later call could ask
+        // for again: outside on_timer and on_fd it takes its timer here, as
+        // it does in gui.create.
+        if (call.insideAnother() && (runtime->insideLoopCall() || ! editorLeftUnwoken()))
         {
             answeredInsideACall = true;
             answeredInsideCall = runtime->outermostHostCall();

@@ -143,6 +143,7 @@ namespace brak::clap
         bool guiTimerNeedsRetune() const;
         void settleGuiTimer();
         bool mainThreadWorkWaiting() const;
+        bool editorLeftUnwoken() const;
         void askForMainThread();
 
         clap_plugin_t plugin {};

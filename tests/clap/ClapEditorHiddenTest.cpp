@@ -4,8 +4,8 @@
 // descriptors, and on timers only, hosts that answer request_callback from
 // their loop, late, at once from inside it, from another thread, or never.
 // The host walks its live tables as it calls the plug-in and fails the test
-// on any change made from inside on_timer or on_fd, or from an
-// on_main_thread it called at once; it fires a timer only when its period
+// on any change made from inside on_timer or on_fd, an on_main_thread it
+// called at once from there included; it fires a timer only when its period
 // has passed. However the host answers, the plug-in asks once until it
 // does, at most once in any one call, and asks again after an answer that
 // gave it no turn to work in.

@@ -209,9 +209,12 @@ namespace claptest
             case Answer::atOnce:
             {
                 // Whatever the plug-in changes in the host's tables here, it
-                // changes inside the call it asked from.
+                // changes inside the call it asked from: inside on_timer or
+                // on_fd, a change fails the test as one made there directly.
                 answeringAtOnce = true;
-                const CallUnderway inside ("on_main_thread, called at once from inside request_callback");
+                const CallUnderway inside (callUnderway != nullptr
+                                               ? "on_main_thread, called at once from inside request_callback inside on_timer or on_fd"
+                                               : nullptr);
                 callbackRequested = false;
                 ++answers;
                 plugin->on_main_thread (plugin);

@@ -71,7 +71,8 @@ namespace claptest
         //  - late: the same, once lateMs have passed since the request;
         //  - atOnce: from inside request_callback, as a host does that
         //    answers at once when asked on its main thread (so inside
-        //    whatever call of the host the plug-in asks from);
+        //    whatever call of the host the plug-in asks from: a change made
+        //    in it inside on_timer or on_fd counts as made there);
         //  - fromAnotherThread: from a thread of the host's own, started by
         //    request_callback and running beside the main thread; thread-
         //    check tells it is not the main thread;
