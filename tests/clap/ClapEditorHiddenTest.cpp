@@ -39,6 +39,7 @@ namespace
         bool descriptors;
         Answer answer;
         int answersBeforeLater = INT_MAX;
+        bool threadCheck = true;
 
         // No on_main_thread ever comes on the main thread outside the
         // host's other calls: the plug-in never has a turn to change its
@@ -79,6 +80,7 @@ namespace
         host.offerFdSupport = loop.descriptors;
         host.answer = loop.answer;
         host.answersBeforeLater = loop.answersBeforeLater;
+        host.offerThreadCheck = loop.threadCheck;
 
         // A host that watches the descriptors gets no timer at all; on
         // timers only there is one while the editor is open.
@@ -278,6 +280,13 @@ TEST (ClapEditor, HiddenByTheHostItKeepsItsTimerAndMovesWhenShownOnAHostThatAnsw
 TEST (ClapEditor, HiddenByTheHostItKeepsItsTimerAndMovesWhenShownOnAHostThatAnswersFromAnotherThread)
 {
     hiddenAndShownAgain ({ false, Answer::fromAnotherThread });
+}
+
+// Nor where the host offers no thread-check to tell its threads apart: the
+// plug-in knows its main thread as the one its framework runs on.
+TEST (ClapEditor, HiddenByTheHostItKeepsItsTimerAndMovesWhenShownOnAHostWithoutThreadCheckThatAnswersFromAnotherThread)
+{
+    hiddenAndShownAgain ({ false, Answer::fromAnotherThread, INT_MAX, false });
 }
 
 // The first answer gives no turn, the next ones do: the plug-in must ask
