@@ -326,6 +326,7 @@ namespace claptest
             if (ready == polled.end())
                 continue;
 
+            ++fdCalls;
             requestsInCall = 0;
             const CallUnderway inside ("on_fd");
             fdExt->on_fd (target, it->first, CLAP_POSIX_FD_READ);

@@ -99,11 +99,12 @@ namespace claptest
         int mostRequestsInOneCall = 0;
         std::atomic<int> answers { 0 };
 
-        // What the loop did: on_timer calls, and calls that register, modify
+        // What the loop did: on_timer and on_fd calls, and calls that register, modify
         // or unregister a timer or descriptor of this host made while the
         // plug-in was inside any test host's on_timer or on_fd. Each of those
         // also fails the running test: a host may be walking that very table.
         int timerCalls = 0;
+        int fdCalls = 0;
         int changesInsideCallbacks = 0;
 
         // Runs the plug-in's share of the main loop for about the given time,
