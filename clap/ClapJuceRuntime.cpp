@@ -218,11 +218,29 @@ namespace brak::clap
                 loop->askForMainThread();
     }
 
+    JuceRuntime::HostCall::HostCall (JuceRuntime& r) : runtime (r), outer (r.hostCallDepth > 0)
+    {
+        if (runtime.hostCallDepth++ == 0)
+            ++runtime.outermostCalls;
+    }
+
+    JuceRuntime::HostCall::~HostCall()
+    {
+        --runtime.hostCallDepth;
+    }
+
     void JuceRuntime::onFd (int fd)
     {
         const InsideHostCall inside (insideHostCall);
         adoptCallingThreadAsMessageThread();
         juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (fd);
+
+        // The message queue's descriptor runs the framework's messages, the
+        // display-rate tick that paints among them: what it drew goes to
+        // the server now, not with whatever next flushes the connection
+        // (the next tick's look for the server's answer to the last paint,
+        // which would then find none and skip a frame).
+        flushDisplay();
     }
 
     void JuceRuntime::pump()

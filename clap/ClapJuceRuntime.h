@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -29,8 +30,9 @@ namespace brak::clap
     // A host may walk its live table of descriptors or timers while it calls
     // on_fd or on_timer, so nothing here changes that table from inside
     // those calls: a change of descriptors the framework makes then waits
-    // for settle(), which an instance runs from its on_main_thread after
-    // asking its host for it with request_callback. Whenever whether the
+    // for settle(), which an instance runs from an on_main_thread made
+    // outside any other host call, after asking its host for it with
+    // request_callback (see HostCall). Whenever whether the
     // descriptors wake a host changes, every instance is asked the same way
     // to look again at what wakes its editor.
     //
@@ -81,6 +83,13 @@ namespace brak::clap
         // again if the framework changed them during a host's call.
         void settle();
 
+        // Whether settle() has something to do.
+        bool settleWaiting() const { return handOverPending; }
+
+        // Whether the main thread is inside a host's on_fd or on_timer (any
+        // instance's), where the host may be walking its tables.
+        bool insideLoopCall() const { return insideHostCall > 0; }
+
         // How often a host's timer must run pump() for every JUCE timer to
         // be called on time, in ms: the shortest period of the running
         // timers, within 16 ms (the display's rate) and 200 ms. A host maps
@@ -89,6 +98,37 @@ namespace brak::clap
         // hidden animator's 250) is what keeps the face back on screen
         // within 300 ms in a host that runs the loop on timers only.
         static uint32_t loopPeriodMs();
+
+        // One call of a host into any instance of this module, on the main
+        // thread: made at the top of every such call that can lead to a
+        // request_callback (init, destroy, the gui calls, on_timer, on_fd,
+        // on_main_thread). Every request_callback is made inside one of
+        // them, so a host that answers it at once calls on_main_thread
+        // inside another of its calls to this module, perhaps while it walks
+        // its table of timers or descriptors: such a turn is known by the
+        // call around it.
+        class HostCall
+        {
+        public:
+            explicit HostCall (JuceRuntime& r);
+            ~HostCall();
+
+            // Whether this call came while another host call to this module
+            // was under way on the main thread (any instance's, any host's).
+            bool insideAnother() const { return outer; }
+
+            HostCall (const HostCall&) = delete;
+            HostCall& operator= (const HostCall&) = delete;
+
+        private:
+            JuceRuntime& runtime;
+            const bool outer;
+        };
+
+        // Which outermost host call the main thread is in, or was in last:
+        // a number that changes with every host call made from outside any
+        // other.
+        uint64_t outermostHostCall() const { return outermostCalls; }
 
         // Whether a host watches every one of JUCE's descriptors, the
         // message queue's among them: every JUCE message then wakes the host
@@ -116,5 +156,10 @@ namespace brak::clap
         // whether the framework changed its descriptors meanwhile.
         int insideHostCall = 0;
         bool handOverPending = false;
+
+        // How deep inside host calls of any kind (HostCall) the main thread
+        // is, and how many outermost ones it has entered.
+        int hostCallDepth = 0;
+        uint64_t outermostCalls = 0;
     };
 }

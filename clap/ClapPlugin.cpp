@@ -209,16 +209,20 @@ namespace brak::clap
 
     ClapPlugin::~ClapPlugin()
     {
-        guiDestroy();
+        {
+            const JuceRuntime::HostCall call (*runtime);
+            guiDestroy();
 
-        if (active)
-            deactivate();
+            if (active)
+                deactivate();
 
-        for (auto& param : params)
-            param.parameter->removeListener (this);
+            for (auto& param : params)
+                param.parameter->removeListener (this);
 
-        runtime->detach (hostLoop);
-        processor.reset();
+            runtime->detach (hostLoop);
+            processor.reset();
+        }
+
         runtime.reset();
     }
 
@@ -235,6 +239,15 @@ namespace brak::clap
     {
         return hostThreadCheck == nullptr || hostThreadCheck->is_main_thread == nullptr
             || hostThreadCheck->is_main_thread (host);
+    }
+
+    // The thread JUCE runs its messages on, which init made the host's main
+    // thread: a host without thread-check that calls on_main_thread from
+    // another thread is told apart by it.
+    bool ClapPlugin::onMessageThread() const
+    {
+        auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+        return mm != nullptr && mm->isThisTheMessageThread();
     }
 
     bool ClapPlugin::onAudioThread() const
@@ -261,6 +274,7 @@ namespace brak::clap
         if (! onMainThread())
             return false;
 
+        const JuceRuntime::HostCall call (*runtime);
         JuceRuntime::adoptCallingThreadAsMessageThread();
 
         hostLoop.host = host;
@@ -885,6 +899,7 @@ namespace brak::clap
         if (! onMainThread() || editorView != nullptr || ! guiApiSupported (api, isFloating) || ! canRunEventLoop())
             return false;
 
+        const JuceRuntime::HostCall call (*runtime);
         JuceRuntime::adoptCallingThreadAsMessageThread();
 
         editorView = std::make_unique<EditorView> (*processor, [this] (uint32_t w, uint32_t h)
@@ -908,6 +923,7 @@ namespace brak::clap
             return;
 
         jassert (onMainThread());
+        const JuceRuntime::HostCall call (*runtime);
         stopGuiTimer();
         editorView.reset();
     }
@@ -917,6 +933,7 @@ namespace brak::clap
         if (editorView == nullptr || ! onMainThread() || ! (scale > 0.0))
             return false;
 
+        const JuceRuntime::HostCall call (*runtime);
         editorView->setHostScale (scale);
         return true;
     }
@@ -957,7 +974,11 @@ namespace brak::clap
 
     bool ClapPlugin::guiSetSize (uint32_t width, uint32_t height)
     {
-        return editorView != nullptr && onMainThread() && editorView->setPhysicalSize (width, height);
+        if (editorView == nullptr || ! onMainThread())
+            return false;
+
+        const JuceRuntime::HostCall call (*runtime);
+        return editorView->setPhysicalSize (width, height);
     }
 
     bool ClapPlugin::guiSetParent (const clap_window_t& window)
@@ -966,6 +987,7 @@ namespace brak::clap
             || std::strcmp (window.api, BRAK_CLAP_WINDOW_API_X11) != 0 || window.x11 == 0)
             return false;
 
+        const JuceRuntime::HostCall call (*runtime);
         editorView->embedInto (window.x11);
         return true;
     }
@@ -975,6 +997,7 @@ namespace brak::clap
         if (editorView == nullptr || ! onMainThread())
             return false;
 
+        const JuceRuntime::HostCall call (*runtime);
         editorView->setShown (true);
         return true;
     }
@@ -984,6 +1007,7 @@ namespace brak::clap
         if (editorView == nullptr || ! onMainThread())
             return false;
 
+        const JuceRuntime::HostCall call (*runtime);
         editorView->setShown (false);
         return true;
     }
@@ -1055,24 +1079,76 @@ namespace brak::clap
         startGuiTimer();
     }
 
+    // What a turn on the main thread would change: descriptors the
+    // framework changed inside a host's call, or this instance's timer.
+    bool ClapPlugin::mainThreadWorkWaiting() const
+    {
+        if (runtime->settleWaiting())
+            return true;
+
+        if (editorView == nullptr || hostTimers == nullptr || runtime->descriptorsWakeAHost())
+            return guiTimer != CLAP_INVALID_ID;
+
+        return guiTimer == CLAP_INVALID_ID || guiTimerNeedsRetune();
+    }
+
+    bool ClapPlugin::editorLeftUnwoken() const
+    {
+        return editorView != nullptr && hostTimers != nullptr && guiTimer == CLAP_INVALID_ID
+            && ! runtime->descriptorsWakeAHost();
+    }
+
+    // A turn on the main thread outside the host's other calls, for what
+    // must not change inside them. One request until the host answers. A
+    // host that answers inside another of its calls to us (at once, from
+    // inside request_callback) or on another thread gives no turn to work
+    // in: what is still waiting is asked for again from the next on_timer
+    // or on_fd. Such a host is asked at most once in each of its calls and
+    // never from inside its answer; one that always answers so is asked
+    // once a call while something waits, and never gets a turn, like a host
+    // that never answers: the editor keeps the timer it has.
     void ClapPlugin::askForMainThread()
     {
-        if (mainThreadTurnAsked || host->request_callback == nullptr)
+        if (inMainThreadTurn)
             return;
 
-        mainThreadTurnAsked = true;
+        if (host->request_callback == nullptr
+            || (answeredInsideACall && answeredInsideCall == runtime->outermostHostCall())
+            || mainThreadTurnAsked.exchange (true))
+            return;
+
         host->request_callback (host);
     }
 
     void ClapPlugin::onMainThreadTurn()
     {
-        if (! onMainThread())
+        // Answered, whatever the thread and wherever the host calls from:
+        // what still waits after this is asked for again.
+        mainThreadTurnAsked = false;
+
+        if (! onMainThread() || ! onMessageThread())
             return;
 
-        // The runtime's own change first: it may ask again, which the flag
-        // still set here keeps from becoming a second request.
+        const JuceRuntime::HostCall call (*runtime);
+
+        // Inside another host call, perhaps the host's on_timer or on_fd
+        // walking the very table a change would touch: nothing is done
+        // here. Except for an editor that nothing would wake any more (no
+        // timer of its own, no host watching the descriptors: another
+        // instance's destroy took them away), which no later call could ask
+        // for again: outside on_timer and on_fd it takes its timer here, as
+        // it does in gui.create.
+        if (call.insideAnother() && (runtime->insideLoopCall() || ! editorLeftUnwoken()))
+        {
+            answeredInsideACall = true;
+            answeredInsideCall = runtime->outermostHostCall();
+            return;
+        }
+
+        // The runtime's own change first: what it asks of this instance
+        // meanwhile, this turn does next.
+        const juce::ScopedValueSetter<bool> turn (inMainThreadTurn, true);
         runtime->settle();
-        mainThreadTurnAsked = false;
         settleGuiTimer();
     }
 
@@ -1081,16 +1157,23 @@ namespace brak::clap
         if (! onMainThread())
             return;
 
+        const JuceRuntime::HostCall call (*runtime);
         runtime->pump();
 
-        if (guiTimerNeedsRetune())
+        if (mainThreadWorkWaiting())
             askForMainThread();
     }
 
     void ClapPlugin::onFd (int fd, clap_posix_fd_flags_t)
     {
-        if (onMainThread())
-            runtime->onFd (fd);
+        if (! onMainThread())
+            return;
+
+        const JuceRuntime::HostCall call (*runtime);
+        runtime->onFd (fd);
+
+        if (mainThreadWorkWaiting())
+            askForMainThread();
     }
 
     //==========================================================================

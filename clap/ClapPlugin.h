@@ -23,7 +23,10 @@ namespace brak::clap
     //    the queries of every extension, state, the editor, timers and
     //    descriptors; also params.flush while the plug-in is not active.
     //    The host's timers and descriptors are registered and unregistered
-    //    only outside its on_timer and on_fd (see startGuiTimer);
+    //    only outside its on_timer and on_fd (see startGuiTimer), and an
+    //    on_main_thread made inside another host call, or on another
+    //    thread, does no work but leaves it to be asked for again (see
+    //    askForMainThread);
     //  - audio thread: start/stop processing, reset, process, and
     //    params.flush while active. These take no lock of ours, allocate
     //    nothing and look nothing up by name. processBlock is called
@@ -125,6 +128,7 @@ namespace brak::clap
         void emitOutgoing (const clap_output_events_t* out);
 
         bool onMainThread() const;
+        bool onMessageThread() const;
         bool onAudioThread() const;
         template <typename Ext> const Ext* hostExtension (const char* id) const;
 
@@ -138,6 +142,8 @@ namespace brak::clap
         void stopGuiTimer();
         bool guiTimerNeedsRetune() const;
         void settleGuiTimer();
+        bool mainThreadWorkWaiting() const;
+        bool editorLeftUnwoken() const;
         void askForMainThread();
 
         clap_plugin_t plugin {};
@@ -193,9 +199,21 @@ namespace brak::clap
         clap_id guiTimer = CLAP_INVALID_ID;
         uint32_t guiTimerPeriod = 0;
 
-        // Main thread only: request_callback has gone to the host and its
-        // on_main_thread has not come yet (one request is enough).
-        bool mainThreadTurnAsked = false;
+        // request_callback has gone to the host and no on_main_thread has
+        // come since, on whatever thread (one request is enough). Set on the
+        // main thread, cleared by every on_main_thread.
+        std::atomic<bool> mainThreadTurnAsked { false };
+
+        // Main thread only: the outermost host call inside which the host
+        // last answered request_callback at once. Asked again inside that
+        // same call, such a host would answer inside it again, and again
+        // from that answer: the next request waits for a call of its own.
+        bool answeredInsideACall = false;
+        uint64_t answeredInsideCall = 0;
+
+        // Main thread only: this instance's own turn is doing its work; what
+        // it asks for meanwhile that turn does itself.
+        bool inMainThreadTurn = false;
 
         // Main thread only: the editor's gestures under way, and whether the
         // host has been told of an edit in them (once a gesture is enough).

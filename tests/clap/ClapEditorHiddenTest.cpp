@@ -1,10 +1,14 @@
 // Brak.clap's editor in a host's window that the host unmaps and maps again
 // (what a host does when the user closes a plug-in window it keeps), with
-// audio playing, on three host loops: one that watches the framework's
-// descriptors, one that runs it on timers only, and one on timers only that
-// never answers request_callback. The host walks its live tables as it
-// calls the plug-in and fails the test on any change made from inside
-// on_timer or on_fd; it fires a timer only when its period has passed.
+// audio playing, on a table of host loops: one that watches the framework's
+// descriptors, and on timers only, hosts that answer request_callback from
+// their loop, late, at once from inside it, from another thread, or never.
+// The host walks its live tables as it calls the plug-in and fails the test
+// on any change made from inside on_timer or on_fd, an on_main_thread it
+// called at once from there included; it fires a timer only when its period
+// has passed. However the host answers, the plug-in asks once until it
+// does, at most once in any one call, and asks again after an answer that
+// gave it no turn to work in.
 // Shown again, the face must be back on screen soon enough, by the host's
 // schedule, to be so within 300 ms, and move on at the display's rate. Run
 // under Xvfb only, with the other editor cases.
@@ -16,6 +20,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <iostream>
 #include <memory>
 
 using namespace claptest;
@@ -24,7 +29,31 @@ using x11test::WindowLook;
 
 namespace
 {
-    enum class Loop { descriptors, timers, timersNeverOnMainThread };
+    using Answer = TestHost::Answer;
+
+    // One row of the table: whether the host watches the descriptors, how
+    // it answers request_callback, and after how many answers it answers
+    // from its loop instead.
+    struct HostLoop
+    {
+        bool descriptors;
+        Answer answer;
+        int answersBeforeLater = INT_MAX;
+        bool threadCheck = true;
+
+        // No on_main_thread ever comes on the main thread outside the
+        // host's other calls: the plug-in never has a turn to change its
+        // timer in.
+        bool neverAGoodTurn() const
+        {
+            return answersBeforeLater == INT_MAX
+                && (answer == Answer::never || answer == Answer::atOnce || answer == Answer::fromAnotherThread);
+        }
+
+        // Answers that give no turn, which the plug-in must follow with
+        // another request.
+        bool answersWithoutATurn() const { return answer == Answer::atOnce || answer == Answer::fromAnotherThread; }
+    };
 
     // The display's rate while the face is shown, five times a second at
     // most while it is hidden.
@@ -38,7 +67,7 @@ namespace
     // One frame at the display's rate, and four calls spare (see below).
     constexpr int maxCallsToNextFrame = 5;
 
-    void hiddenAndShownAgain (Loop loop)
+    void hiddenAndShownAgain (HostLoop loop)
     {
         if (std::getenv ("DISPLAY") == nullptr)
             GTEST_SKIP() << "no X display (the ClapEditorUnderXvfb entry runs this under xvfb-run)";
@@ -48,14 +77,16 @@ namespace
         ASSERT_TRUE (look.isOpen());
 
         TestHost host;
-        host.offerFdSupport = loop == Loop::descriptors;
-        host.answerCallbackRequests = loop != Loop::timersNeverOnMainThread;
+        host.offerFdSupport = loop.descriptors;
+        host.answer = loop.answer;
+        host.answersBeforeLater = loop.answersBeforeLater;
+        host.offerThreadCheck = loop.threadCheck;
 
         // A host that watches the descriptors gets no timer at all; on
         // timers only there is one while the editor is open.
         const auto expectOneTimerWithin = [&host, loop] (uint32_t shortest, uint32_t longest, const char* when)
         {
-            if (loop == Loop::descriptors)
+            if (loop.descriptors)
             {
                 EXPECT_TRUE (host.timers.empty()) << when;
                 return;
@@ -100,6 +131,8 @@ namespace
                 // five times a second. A host that never gives the plug-in
                 // its turn on the main thread keeps the timer it had.
                 window.unmap();
+                const int requestsWhenHidden = host.callbackRequests;
+                const int answersWhenHidden = host.answers;
 
                 for (int step = 0; step < 15; ++step)
                 {
@@ -110,10 +143,21 @@ namespace
 
                     SCOPED_TRACE (testing::Message() << step * 100 << " ms after the host hid the window");
 
-                    if (loop == Loop::timersNeverOnMainThread)
+                    if (loop.neverAGoodTurn())
                         EXPECT_EQ (host.timers, shownTimers);
                     else
                         expectOneTimerWithin (shortestHiddenPeriodMs, 1000, "hidden");
+                }
+
+                // Hidden, the loop may run slower: on timers only the
+                // plug-in asks for its turn. An answer that gave it none
+                // (inside request_callback, or on another thread) is
+                // followed by another request from a later call, so at
+                // least one more than the answers that came before it.
+                if (! loop.descriptors && loop.answersWithoutATurn())
+                {
+                    EXPECT_GT (host.answers.load(), answersWhenHidden) << "hidden: the host answered";
+                    EXPECT_GT (host.callbackRequests, requestsWhenHidden + 1) << "hidden: asked again after the answer";
                 }
 
                 // Shown again. The host tells the plug-in nothing: the
@@ -149,7 +193,7 @@ namespace
                     for (; counted < host.timerCalls; ++counted)
                         scheduledMs += counted == callsBefore ? hiddenPeriod : period();
 
-                    if (! firstCallSeen && host.timerCalls > callsBefore)
+                    if (! firstCallSeen && host.timerCalls > callsBefore && host.answerNow() == Answer::later)
                     {
                         firstCallSeen = true;
                         expectOneTimerWithin (0, longestShownPeriodMs, "at the hidden timer's first call after being shown");
@@ -178,7 +222,7 @@ namespace
 
                 ASSERT_TRUE (moved) << "shown again";
 
-                if (loop != Loop::descriptors)
+                if (! loop.descriptors)
                 {
                     EXPECT_LE (host.timerCalls - callsWhenShown, maxCallsToNextFrame);
                 }
@@ -193,6 +237,14 @@ namespace
             EXPECT_TRUE (host.timers.empty()) << "the editor's timer goes with it";
         }
 
+        // One request until the host answers (a host that answers late
+        // would otherwise hear one from every call meanwhile), none from
+        // inside an answer, at most one in any call of the host's loop.
+        std::cout << "request_callback " << host.callbackRequests << " times, on_main_thread " << host.answers.load()
+                  << " times, over " << host.timerCalls << " on_timer calls" << std::endl;
+        EXPECT_EQ (host.requestsWhileAsked, 0);
+        EXPECT_EQ (host.requestsInsideAnAnswer, 0);
+        EXPECT_LE (host.mostRequestsInOneCall, 1);
         EXPECT_EQ (host.changesInsideCallbacks, 0);
         EXPECT_EQ (xErrors.errors(), 0) << xErrors.describe();
     }
@@ -200,15 +252,51 @@ namespace
 
 TEST (ClapEditor, HiddenByTheHostItKeepsNoFastTimerAndMovesWhenShownOnAHostWithDescriptorsAndTimers)
 {
-    hiddenAndShownAgain (Loop::descriptors);
+    hiddenAndShownAgain ({ true, Answer::later });
 }
 
 TEST (ClapEditor, HiddenByTheHostItKeepsNoFastTimerAndMovesWhenShownOnAHostWithTimersOnly)
 {
-    hiddenAndShownAgain (Loop::timers);
+    hiddenAndShownAgain ({ false, Answer::later });
+}
+
+// The host answers each request 40 ms after it, two or three of the shown
+// timer's calls later.
+TEST (ClapEditor, HiddenByTheHostItKeepsNoFastTimerAndMovesWhenShownOnAHostThatAnswersLate)
+{
+    hiddenAndShownAgain ({ false, Answer::late });
 }
 
 TEST (ClapEditor, HiddenByTheHostItKeepsItsTimerAndMovesWhenShownOnAHostThatNeverCallsOnMainThread)
 {
-    hiddenAndShownAgain (Loop::timersNeverOnMainThread);
+    hiddenAndShownAgain ({ false, Answer::never });
+}
+
+TEST (ClapEditor, HiddenByTheHostItKeepsItsTimerAndMovesWhenShownOnAHostThatAnswersAtOnce)
+{
+    hiddenAndShownAgain ({ false, Answer::atOnce });
+}
+
+TEST (ClapEditor, HiddenByTheHostItKeepsItsTimerAndMovesWhenShownOnAHostThatAnswersFromAnotherThread)
+{
+    hiddenAndShownAgain ({ false, Answer::fromAnotherThread });
+}
+
+// Nor where the host offers no thread-check to tell its threads apart: the
+// plug-in knows its main thread as the one its framework runs on.
+TEST (ClapEditor, HiddenByTheHostItKeepsItsTimerAndMovesWhenShownOnAHostWithoutThreadCheckThatAnswersFromAnotherThread)
+{
+    hiddenAndShownAgain ({ false, Answer::fromAnotherThread, INT_MAX, false });
+}
+
+// The first answer gives no turn, the next ones do: the plug-in must ask
+// again after the first, and then change its timer as on any host.
+TEST (ClapEditor, HiddenByTheHostItKeepsNoFastTimerAndMovesWhenShownOnAHostThatFirstAnswersAtOnce)
+{
+    hiddenAndShownAgain ({ false, Answer::atOnce, 1 });
+}
+
+TEST (ClapEditor, HiddenByTheHostItKeepsNoFastTimerAndMovesWhenShownOnAHostThatFirstAnswersFromAnotherThread)
+{
+    hiddenAndShownAgain ({ false, Answer::fromAnotherThread, 1 });
 }

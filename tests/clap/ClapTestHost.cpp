@@ -97,8 +97,14 @@ namespace claptest
             return hostOf (h).audioThread.load() == std::this_thread::get_id();
         }
 
+        bool onHostsAnsweringThread (const clap_host_t* h)
+        {
+            return hostOf (h).answeringThread.load() == std::this_thread::get_id();
+        }
+
         const clap_host_thread_check_t hostThreadCheck {
-            [] (const clap_host_t* h) { return hostOf (h).isMainThreadAnswer && ! onHostsAudioThread (h); },
+            [] (const clap_host_t* h)
+            { return hostOf (h).isMainThreadAnswer && ! onHostsAudioThread (h) && ! onHostsAnsweringThread (h); },
             [] (const clap_host_t* h) { return ! hostOf (h).isMainThreadAnswer || onHostsAudioThread (h); }
         };
 
@@ -157,7 +163,95 @@ namespace claptest
         host.get_extension = hostExtension;
         host.request_restart = [] (const clap_host_t*) {};
         host.request_process = [] (const clap_host_t* h) { ++hostOf (h).requestProcessCount; };
-        host.request_callback = [] (const clap_host_t* h) { hostOf (h).callbackRequested = true; };
+        host.request_callback = [] (const clap_host_t* h) { hostOf (h).callbackRequest(); };
+    }
+
+    TestHost::~TestHost()
+    {
+        joinAnswering();
+    }
+
+    void TestHost::joinAnswering()
+    {
+        if (answering.joinable())
+            answering.join();
+    }
+
+    // On the main thread: the plug-in asks from inside the host's calls.
+    void TestHost::callbackRequest()
+    {
+        ++callbackRequests;
+
+        if (callUnderway != nullptr)
+            mostRequestsInOneCall = std::max (mostRequestsInOneCall, ++requestsInCall);
+
+        if (answeringAtOnce)
+        {
+            ++requestsInsideAnAnswer;
+            ADD_FAILURE() << "request_callback from inside the on_main_thread that answered one at once:"
+                             " a host that answers at once would go round without end";
+            return;
+        }
+
+        const bool alreadyAsked = callbackRequested.exchange (true);
+        requestsWhileAsked += alreadyAsked ? 1 : 0;
+
+        if (plugin == nullptr)
+            return;
+
+        switch (answerNow())
+        {
+            case Answer::late:
+                if (! alreadyAsked)
+                    callbackDue = std::chrono::steady_clock::now() + std::chrono::milliseconds (lateMs);
+                break;
+
+            case Answer::atOnce:
+            {
+                // Whatever the plug-in changes in the host's tables here, it
+                // changes inside the call it asked from: inside on_timer or
+                // on_fd, a change fails the test as one made there directly.
+                answeringAtOnce = true;
+                const CallUnderway inside (callUnderway != nullptr
+                                               ? "on_main_thread, called at once from inside request_callback inside on_timer or on_fd"
+                                               : nullptr);
+                callbackRequested = false;
+                ++answers;
+                plugin->on_main_thread (plugin);
+                answeringAtOnce = false;
+                break;
+            }
+
+            case Answer::fromAnotherThread:
+                joinAnswering();
+                answering = std::thread ([this, p = plugin]
+                {
+                    answeringThread = std::this_thread::get_id();
+                    callbackRequested = false;
+                    ++answers;
+                    p->on_main_thread (p);
+                    answeringThread = std::thread::id();
+                });
+                break;
+
+            case Answer::later:
+            case Answer::never:
+                break;
+        }
+    }
+
+    void TestHost::answerIfDue (const clap_plugin_t* p)
+    {
+        const auto how = answerNow();
+
+        if (! callbackRequested.load()
+            || (how != Answer::later && how != Answer::late)
+            || (how == Answer::late && std::chrono::steady_clock::now() < callbackDue))
+            return;
+
+        callbackRequested = false;
+        ++answers;
+        p->on_main_thread (p);
     }
 
     void TestHost::tableChange (const char* what)
@@ -172,23 +266,16 @@ namespace claptest
                       << ": a host walking its table there may be standing on the entry changed";
     }
 
-    void TestHost::pump (const clap_plugin_t* plugin, int milliseconds)
+    void TestHost::pump (const clap_plugin_t* target, int milliseconds)
     {
         using Clock = std::chrono::steady_clock;
-
-        const auto* timerExt = static_cast<const clap_plugin_timer_support_t*> (
-            plugin->get_extension (plugin, BRAK_CLAP_EXT_TIMER_SUPPORT));
-        const auto* fdExt = static_cast<const clap_plugin_posix_fd_support_t*> (
-            plugin->get_extension (plugin, BRAK_CLAP_EXT_POSIX_FD_SUPPORT));
-
         const auto end = Clock::now() + std::chrono::milliseconds (milliseconds);
 
         for (;;)
         {
-            if (answerCallbackRequests && callbackRequested.exchange (false))
-                plugin->on_main_thread (plugin);
+            answerIfDue (target);
 
-            auto now = Clock::now();
+            const auto now = Clock::now();
 
             if (now >= end)
                 break;
@@ -199,52 +286,72 @@ namespace claptest
             for (const auto& [id, due] : timerDue)
                 until = std::min (until, std::max (now, due));
 
-            const auto waitMs = (int) std::chrono::ceil<std::chrono::milliseconds> (until - now).count();
-            std::vector<pollfd> polled;
+            callLoop (target, until, false);
+        }
+    }
 
-            for (const auto& [fd, flags] : fds)
-                polled.push_back ({ fd, POLLIN, 0 });
+    void TestHost::callOnce (const clap_plugin_t* target, int waitMs)
+    {
+        callLoop (target, std::chrono::steady_clock::now() + std::chrono::milliseconds (waitMs), true);
+    }
 
-            if (polled.empty())
-                std::this_thread::sleep_until (until);
-            else if (poll (polled.data(), polled.size(), waitMs) <= 0)
-                polled.clear();
+    void TestHost::callLoop (const clap_plugin_t* target, std::chrono::steady_clock::time_point until, bool everyTimer)
+    {
+        using Clock = std::chrono::steady_clock;
 
-            const auto changesBefore = tableChanges;
+        const auto* timerExt = static_cast<const clap_plugin_timer_support_t*> (
+            target->get_extension (target, BRAK_CLAP_EXT_TIMER_SUPPORT));
+        const auto* fdExt = static_cast<const clap_plugin_posix_fd_support_t*> (
+            target->get_extension (target, BRAK_CLAP_EXT_POSIX_FD_SUPPORT));
 
-            for (auto it = fds.begin(); it != fds.end() && fdExt != nullptr; ++it)
-            {
-                const auto ready = std::find_if (polled.begin(), polled.end(),
-                                                 [fd = it->first] (const pollfd& p) { return p.fd == fd && p.revents != 0; });
+        auto now = Clock::now();
+        const auto waitMs = (int) std::chrono::ceil<std::chrono::milliseconds> (std::max (until, now) - now).count();
+        std::vector<pollfd> polled;
 
-                if (ready == polled.end())
-                    continue;
+        for (const auto& [fd, flags] : fds)
+            polled.push_back ({ fd, POLLIN, 0 });
 
-                ++fdCalls;
-                const CallUnderway inside ("on_fd");
-                fdExt->on_fd (plugin, it->first, CLAP_POSIX_FD_READ);
+        if (polled.empty())
+            std::this_thread::sleep_until (until);
+        else if (poll (polled.data(), polled.size(), waitMs) <= 0)
+            polled.clear();
 
-                if (tableChanges != changesBefore)
-                    break;
-            }
+        const auto changesBefore = tableChanges;
 
-            now = Clock::now();
+        for (auto it = fds.begin(); it != fds.end() && fdExt != nullptr; ++it)
+        {
+            const auto ready = std::find_if (polled.begin(), polled.end(),
+                                             [fd = it->first] (const pollfd& p) { return p.fd == fd && p.revents != 0; });
 
-            for (auto it = timers.begin(); it != timers.end() && timerExt != nullptr && tableChanges == changesBefore; ++it)
-            {
-                auto& due = timerDue[it->first];
+            if (ready == polled.end())
+                continue;
 
-                if (now < due)
-                    continue;
+            ++fdCalls;
+            requestsInCall = 0;
+            const CallUnderway inside ("on_fd");
+            fdExt->on_fd (target, it->first, CLAP_POSIX_FD_READ);
 
-                due = now + std::chrono::milliseconds (it->second);
-                ++timerCalls;
-                const CallUnderway inside ("on_timer");
-                timerExt->on_timer (plugin, it->first);
+            if (tableChanges != changesBefore)
+                break;
+        }
 
-                if (tableChanges != changesBefore)
-                    break;
-            }
+        now = Clock::now();
+
+        for (auto it = timers.begin(); it != timers.end() && timerExt != nullptr && tableChanges == changesBefore; ++it)
+        {
+            auto& due = timerDue[it->first];
+
+            if (now < due && ! everyTimer)
+                continue;
+
+            due = now + std::chrono::milliseconds (it->second);
+            ++timerCalls;
+            requestsInCall = 0;
+            const CallUnderway inside ("on_timer");
+            timerExt->on_timer (target, it->first);
+
+            if (tableChanges != changesBefore)
+                break;
         }
     }
 
@@ -256,13 +363,21 @@ namespace claptest
             return;
 
         plugin = module.factory->create_plugin (module.factory, &host.host, id);
+        host.plugin = plugin;
 
         if (plugin != nullptr)
             initialised = plugin->init (plugin);
     }
 
+    // The host forgets the instance before destroying it: nothing answers
+    // on its behalf from then on.
     Instance::~Instance()
     {
+        host.joinAnswering();
+
+        if (host.plugin == plugin)
+            host.plugin = nullptr;
+
         if (plugin != nullptr)
             plugin->destroy (plugin);
     }

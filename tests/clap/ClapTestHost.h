@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -63,8 +64,40 @@ namespace claptest
 
         // posix-fd-support offered, but register_fd fails.
         bool refuseFds = false;
-        // false: request_callback is heard but on_main_thread never called.
-        bool answerCallbackRequests = true;
+
+        // How the host answers request_callback with on_main_thread:
+        //  - later: from its loop (pump), outside any other call, at the
+        //    next turn of the loop;
+        //  - late: the same, once lateMs have passed since the request;
+        //  - atOnce: from inside request_callback, as a host does that
+        //    answers at once when asked on its main thread (so inside
+        //    whatever call of the host the plug-in asks from: a change made
+        //    in it inside on_timer or on_fd counts as made there);
+        //  - fromAnotherThread: from a thread of the host's own, started by
+        //    request_callback and running beside the main thread; thread-
+        //    check tells it is not the main thread;
+        //  - never: request_callback is heard, on_main_thread never called.
+        // After answersBeforeLater answers the host answers later.
+        enum class Answer { later, late, atOnce, fromAnotherThread, never };
+        Answer answer = Answer::later;
+        int answersBeforeLater = INT_MAX;
+        int lateMs = 40;
+
+        // The instance this host answers at once or from its thread (set by
+        // Instance from create to destroy).
+        const clap_plugin_t* plugin = nullptr;
+
+        // request_callback calls; those made while an earlier one was still
+        // unanswered (one is enough until the host answers); those made from
+        // inside an on_main_thread the host called at once (each would be
+        // answered inside it again, without end: the host does not answer
+        // them, and fails the test); the most made inside one on_timer or
+        // on_fd; and the host's calls to on_main_thread.
+        int callbackRequests = 0;
+        int requestsWhileAsked = 0;
+        int requestsInsideAnAnswer = 0;
+        int mostRequestsInOneCall = 0;
+        std::atomic<int> answers { 0 };
 
         // What the loop did: on_timer and on_fd calls, and calls that register, modify
         // or unregister a timer or descriptor of this host made while the
@@ -81,13 +114,31 @@ namespace claptest
         // are walked live, not copied; a change to one during a call ends the
         // walk there (besides failing the test), since its iterator may name
         // a freed entry by then.
-        void pump (const clap_plugin_t* plugin, int milliseconds = 50);
+        void pump (const clap_plugin_t* target, int milliseconds = 50);
+
+        // One call of the loop and nothing after it: on_timer for every
+        // timer, or, where there are none, on_fd for each descriptor ready
+        // within waitMs.
+        void callOnce (const clap_plugin_t* target, int waitMs);
+
+        // Waits for the host's thread answering request_callback, if any.
+        void joinAnswering();
+        ~TestHost();
 
         // For the host's functions in ClapTestHost.cpp.
         std::map<clap_id, std::chrono::steady_clock::time_point> timerDue;
         std::atomic<bool> callbackRequested { false };
+        std::chrono::steady_clock::time_point callbackDue {};
+        bool answeringAtOnce = false;
+        int requestsInCall = 0;
+        std::thread answering;
+        std::atomic<std::thread::id> answeringThread {};
         unsigned tableChanges = 0;
         void tableChange (const char* what);
+        void callbackRequest();
+        Answer answerNow() const { return answers.load() < answersBeforeLater ? answer : Answer::later; }
+        void answerIfDue (const clap_plugin_t* target);
+        void callLoop (const clap_plugin_t* target, std::chrono::steady_clock::time_point until, bool everyTimer);
     };
 
     // One plug-in instance from the module's factory, created and initialised.

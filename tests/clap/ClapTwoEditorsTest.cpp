@@ -78,6 +78,7 @@ namespace
         bool firstDescriptors;
         bool secondDescriptors;
         bool secondRefusesDescriptors;
+        TestHost::Answer secondAnswers = TestHost::Answer::later;
     };
 
     void theOtherFaceGoesOnMoving (Hosts hosts)
@@ -94,6 +95,7 @@ namespace
             slots[0].host.offerFdSupport = hosts.firstDescriptors;
             slots[1].host.offerFdSupport = hosts.secondDescriptors;
             slots[1].host.refuseFds = hosts.secondRefusesDescriptors;
+            slots[1].host.answer = hosts.secondAnswers;
 
             for (int i = 0; i < 2; ++i)
             {
@@ -186,4 +188,13 @@ TEST (ClapEditor, TwoOpenTheFirstGoesAndTheOtherFaceMovesOnAHostThatRefusesDescr
 TEST (ClapEditor, TwoOpenTheFirstGoesAndTheOtherFaceMovesOnAHostWithTimersOnlyBesideOneWithDescriptors)
 {
     theOtherFaceGoesOnMoving ({ true, false, false });
+}
+
+// The same, where the other's host answers request_callback at once, from
+// inside the call the plug-in asks from: here the first instance's destroy,
+// which leaves the other's editor with nothing to wake it until it has a
+// timer of its own.
+TEST (ClapEditor, TwoOpenTheFirstGoesAndTheOtherFaceMovesOnAHostWithTimersOnlyThatAnswersAtOnceBesideOneWithDescriptors)
+{
+    theOtherFaceGoesOnMoving ({ true, false, false, TestHost::Answer::atOnce });
 }
