@@ -4,9 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
 #include <fstream>
 #include <iomanip>
+#include <iostream>
+#include <string>
+#include <poll.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using x11test::DisplayReservation;
@@ -23,6 +30,92 @@ TEST (OwnXServer, AKilledServerLeavesNeitherSocketNorLock)
     server.kill();
     EXPECT_FALSE (OwnXServer::exists (OwnXServer::socketPath (number)));
     EXPECT_FALSE (OwnXServer::exists (OwnXServer::lockPath (number)));
+}
+
+// A test process killed (as ctest kills one at its timeout) takes its server
+// with it: the server is asked to end as the process goes, and so removes its
+// socket and lock file. The test process is a child here, which starts its
+// server, reports the display and waits to be killed.
+TEST (OwnXServer, AServerEndsWithAKilledTestProcessAndLeavesNeitherSocketNorLock)
+{
+    int report[2];
+    ASSERT_EQ (pipe2 (report, O_CLOEXEC), 0);
+    const pid_t child = fork();
+    ASSERT_GE (child, 0);
+
+    if (child == 0)
+    {
+        close (report[0]);
+        OwnXServer server;
+        const int number = server.isRunning() ? server.number() : 0;
+        const bool written = write (report[1], &number, sizeof number) == (ssize_t) sizeof number;
+
+        for (;;)
+            pause();
+
+        _exit (written ? 0 : 1);
+    }
+
+    close (report[1]);
+    int number = 0;
+    pollfd readable { report[0], POLLIN, 0 };
+    const bool reported = poll (&readable, 1, 20000) == 1
+                       && ::read (report[0], &number, sizeof number) == (ssize_t) sizeof number;
+    close (report[0]);
+
+    // The server's pid, as its lock file names it.
+    long server = 0;
+    if (reported && number > 0)
+        std::ifstream (OwnXServer::lockPath (number)) >> server;
+
+    ::kill (child, SIGKILL);
+    int status = 0;
+    waitpid (child, &status, 0);
+
+    ASSERT_TRUE (reported) << "the child never said which display its server is on";
+    ASSERT_GT (number, 0) << "the child's server did not start";
+    ASSERT_GT (server, 0);
+
+    // Not this process's child: gone once kill finds no such process, or
+    // only its zombie, waiting for whoever adopted it to reap it. It goes
+    // within a few seconds on an idle machine (printed); ten leave a busy
+    // one room.
+    const auto alive = [] (long pid)
+    {
+        if (::kill ((pid_t) pid, 0) != 0)
+            return false;
+
+        std::ifstream stat ("/proc/" + std::to_string (pid) + "/stat");
+        std::string text;
+        std::getline (stat, text);
+        const auto nameEnd = text.rfind (')');
+        return nameEnd == std::string::npos || text.compare (nameEnd, 3, ") Z") != 0;
+    };
+
+    const auto killedAt = std::chrono::steady_clock::now();
+    const auto socket = OwnXServer::socketPath (number), lock = OwnXServer::lockPath (number);
+    const auto gone = [&] { return ! alive (server) && ! OwnXServer::exists (socket) && ! OwnXServer::exists (lock); };
+
+    while (! gone() && std::chrono::steady_clock::now() < killedAt + std::chrono::seconds (10))
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+
+    const auto tookMs = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - killedAt).count();
+    std::cout << "the killed test process's server went after " << tookMs << " ms" << std::endl;
+
+    EXPECT_FALSE (alive (server)) << "the server outlived its test process";
+    EXPECT_FALSE (OwnXServer::exists (socket));
+    EXPECT_FALSE (OwnXServer::exists (lock));
+
+    // What a failure leaves is not left behind.
+    if (alive (server))
+    {
+        ::kill ((pid_t) server, SIGKILL);
+
+        while (alive (server) && std::chrono::steady_clock::now() < killedAt + std::chrono::seconds (20))
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+
+        OwnXServer::removeLeftoversOf (number, (int) server);
+    }
 }
 
 // A number held by one test process is not given to another, whether a
