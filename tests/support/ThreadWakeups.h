@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -151,14 +153,39 @@ inline double threadCpuMs (const std::string& name)
 /** The most CPU time a thread that sleeps between its wake-ups may use in a
     stretch of wallMs: what it used in a stretch of the same length in the
     same run without what is being measured (0 for a thread that only
-    sleeps), plus a tenth of the stretch. Each wake-up of such a thread costs
-    it tens of microseconds; a thread that spins uses the whole stretch on an
-    idle machine, and on a two-core machine busy with a handful of other
-    threads still several tenths of it. */
+    sleeps), plus a twentieth of the stretch. Each wake-up of such a thread
+    costs it tens of microseconds, a few milliseconds a second at 60 a
+    second; a thread that spins uses the whole stretch on an idle machine,
+    and a fifth to a quarter of it was measured on eight cores shared by
+    some twenty busy threads. */
 inline double cpuMsASleepingThreadMayUse (double wallMs, double baselineCpuMs = 0.0)
 {
-    return baselineCpuMs + wallMs / 10.0;
+    return baselineCpuMs + wallMs / 20.0;
 }
+
+/** The CPU time the threads of this process with that name use from the
+    watch's making on, beside the wall time passed meanwhile: what a count
+    of their wake-ups is paired with (cpuMsASleepingThreadMayUse). A thread
+    not there yet counts from nothing. */
+class ThreadCpuWatch
+{
+public:
+    explicit ThreadCpuWatch (std::string nameIn)
+        : name (std::move (nameIn)), cpuAtStart (std::max (0.0, threadCpuMs (name))), startMs (wallNowMs())
+    {}
+
+    double cpuMs() const  { return std::max (0.0, threadCpuMs (name)) - cpuAtStart; }
+    double wallMs() const { return wallNowMs() - startMs; }
+
+private:
+    static double wallNowMs()
+    {
+        return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
+
+    std::string name;
+    double cpuAtStart, startMs;
+};
 
 /** The wake-ups of the threads of this process with that name, summed; -1
     when no thread has the name. The framework's timer thread is "JUCE
