@@ -12,6 +12,31 @@ set(BRAK_TEST_FAIL_REGEX "JUCE Assertion failure")
 # case's XOpenDisplay fails with ECONNRESET), for longer on a busy machine.
 set(BRAK_XVFB_RUN_OPTIONS -a -s "-screen 0 1280x1024x24 -noreset")
 
+# The xvfb-run the tests start: the installed one, run with a folder first on
+# its PATH that holds a stand-in "Xvfb", which asks to be sent SIGTERM when
+# xvfb-run ends and then runs the real Xvfb. ctest, at a test's timeout,
+# kills only the process it started (xvfb-run), whose own clean-up then never
+# runs: the server would stay, with its socket and lock file. Asked to end as
+# its parent goes, it removes both. (xvfb-run's folder for its authority file
+# is still left in /tmp then.)
+find_program(BRAK_XVFB_RUN_PROGRAM xvfb-run)
+find_program(BRAK_REAL_XVFB Xvfb)
+
+if(BRAK_XVFB_RUN_PROGRAM AND BRAK_REAL_XVFB)
+    set(xvfb_path ${CMAKE_BINARY_DIR}/tests/xvfb-ending-with-its-parent)
+    add_executable(XvfbEndingWithItsParent ${PROJECT_SOURCE_DIR}/tests/support/XvfbEndingWithItsParent.cpp)
+    target_compile_definitions(XvfbEndingWithItsParent PRIVATE BRAK_REAL_XVFB="${BRAK_REAL_XVFB}")
+    set_target_properties(XvfbEndingWithItsParent PROPERTIES
+        OUTPUT_NAME Xvfb
+        RUNTIME_OUTPUT_DIRECTORY ${xvfb_path})
+
+    set(BRAK_XVFB_RUN ${CMAKE_BINARY_DIR}/tests/xvfb-run-ending-its-server)
+    file(CONFIGURE OUTPUT ${BRAK_XVFB_RUN}
+        CONTENT "#!/bin/sh\nPATH='${xvfb_path}':\"$PATH\" exec '${BRAK_XVFB_RUN_PROGRAM}' \"$@\"\n")
+    file(CHMOD ${BRAK_XVFB_RUN} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+    unset(xvfb_path)
+endif()
+
 # Registers every GoogleTest case of a test executable with ctest; a caller
 # may set BRAK_GTEST_FILTER (a --gtest_filter pattern) to register only some.
 function(brak_register_gtest target)

@@ -135,7 +135,11 @@ TEST (ClapEditor, HiddenWhileTheHostAutomatesTearItSleepsAndShowsTheLastValueWhe
         Automation automation (instance.plugin, instance.tearId);
         instance.pump (300);
         const auto wakeupsBefore = testsupport::threadWakeups ("JUCE Timer");
+        const testsupport::ThreadCpuWatch cpuWithout ("JUCE Timer");
         instance.pump (2000);
+        const auto cpuWithoutEditor = cpuWithout.cpuMs();
+        EXPECT_LE (cpuWithoutEditor, testsupport::cpuMsASleepingThreadMayUse (cpuWithout.wallMs()))
+            << "the timer thread's CPU time with no editor";
         const auto withoutEditor = testsupport::threadWakeups ("JUCE Timer") - wakeupsBefore;
         ASSERT_GE (wakeupsBefore, 0) << "the framework's timer thread is named \"JUCE Timer\"";
 
@@ -158,7 +162,9 @@ TEST (ClapEditor, HiddenWhileTheHostAutomatesTearItSleepsAndShowsTheLastValueWhe
         ticks = 0;
         counter.paints = 0;
         const auto wakeupsHidden = testsupport::threadWakeups ("JUCE Timer");
+        const testsupport::ThreadCpuWatch cpuHidden ("JUCE Timer");
         instance.pump (2000);
+        const auto cpuWithHiddenEditor = cpuHidden.cpuMs();
         const auto withHiddenEditor = testsupport::threadWakeups ("JUCE Timer") - wakeupsHidden;
         const auto lastSent = automation.stop();
 
@@ -168,6 +174,11 @@ TEST (ClapEditor, HiddenWhileTheHostAutomatesTearItSleepsAndShowsTheLastValueWhe
         EXPECT_EQ (counter.paints, 0);
         EXPECT_LE (withHiddenEditor, testsupport::timerWakeupsAHiddenEditorMayCost (withoutEditor, ticks))
             << "timer thread wake-ups with no editor: " << withoutEditor;
+        // A timer thread that spins is never counted as woken; its CPU time
+        // shows it: with the editor hidden no more than without it, and a
+        // twentieth of the time.
+        EXPECT_LE (cpuWithHiddenEditor, testsupport::cpuMsASleepingThreadMayUse (cpuHidden.wallMs(), cpuWithoutEditor))
+            << "timer thread CPU time: " << cpuWithoutEditor << " ms with no editor, " << cpuWithHiddenEditor << " ms hidden";
 
         // A fresh instance at the last value, its editor beside the first:
         // what the knob must show.

@@ -130,7 +130,11 @@ TEST (FaceHiddenAutomation, AHiddenFaceSleepsThroughTheHostsAutomationAndShowsTh
         // settle into the pace of the changes).
         automation.run (300);
         const auto wakeupsBefore = testsupport::threadWakeups ("JUCE Timer");
+        const testsupport::ThreadCpuWatch cpuWithout ("JUCE Timer");
         automation.run (2000);
+        const auto cpuWithoutEditor = cpuWithout.cpuMs();
+        EXPECT_LE (cpuWithoutEditor, testsupport::cpuMsASleepingThreadMayUse (cpuWithout.wallMs()))
+            << "the timer thread's CPU time with no editor";
         const auto withoutEditor = testsupport::threadWakeups ("JUCE Timer") - wakeupsBefore;
         ASSERT_GE (wakeupsBefore, 0) << "the framework's timer thread is named \"JUCE Timer\"";
 
@@ -154,7 +158,9 @@ TEST (FaceHiddenAutomation, AHiddenFaceSleepsThroughTheHostsAutomationAndShowsTh
         ticks = 0;
         editor.paints = 0;
         const auto wakeupsHidden = testsupport::threadWakeups ("JUCE Timer");
+        const testsupport::ThreadCpuWatch cpuHidden ("JUCE Timer");
         automation.run (2000);
+        const auto cpuWithHiddenEditor = cpuHidden.cpuMs();
         const auto withHiddenEditor = testsupport::threadWakeups ("JUCE Timer") - wakeupsHidden;
         const auto last = automation.stop();
 
@@ -164,6 +170,11 @@ TEST (FaceHiddenAutomation, AHiddenFaceSleepsThroughTheHostsAutomationAndShowsTh
         EXPECT_EQ (editor.paints, 0);
         EXPECT_LE (withHiddenEditor, testsupport::timerWakeupsAHiddenEditorMayCost (withoutEditor, ticks))
             << "timer thread wake-ups with no editor: " << withoutEditor;
+        // A timer thread that spins is never counted as woken; its CPU time
+        // shows it: with the editor hidden no more than without it, and a
+        // twentieth of the time.
+        EXPECT_LE (cpuWithHiddenEditor, testsupport::cpuMsASleepingThreadMayUse (cpuHidden.wallMs(), cpuWithoutEditor))
+            << "timer thread CPU time: " << cpuWithoutEditor << " ms with no editor, " << cpuWithHiddenEditor << " ms hidden";
 
         // A fresh editor at the last value, beside it on the 1280-wide
         // screen: what the knob must show.

@@ -301,7 +301,10 @@ namespace
     long wakeupsWithoutTheFace (int milliseconds)
     {
         const auto before = std::max (0L, testsupport::threadWakeups ("JUCE Timer"));
+        const testsupport::ThreadCpuWatch cpu ("JUCE Timer");
         pumpMessages (milliseconds);
+        EXPECT_LE (cpu.cpuMs(), testsupport::cpuMsASleepingThreadMayUse (cpu.wallMs()))
+            << "the timer thread's CPU time in " << cpu.wallMs() << " ms without the face";
         return std::max (0L, testsupport::threadWakeups ("JUCE Timer")) - before;
     }
 
@@ -346,12 +349,18 @@ namespace
         Counts countFor (int milliseconds)
         {
             const auto wakeups = testsupport::threadWakeups ("JUCE Timer");
+            const testsupport::ThreadCpuWatch cpu ("JUCE Timer");
             const auto start = juce::Time::getMillisecondCounterHiRes();
             ticks = 0;
             mayCost = 0;
             editor.paints = 0;
             pumpMessages (milliseconds);
             const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
+
+            // A timer thread that spins is never counted as woken; its CPU
+            // time shows it.
+            EXPECT_LE (cpu.cpuMs(), testsupport::cpuMsASleepingThreadMayUse (cpu.wallMs()))
+                << "the timer thread's CPU time in " << cpu.wallMs() << " ms";
             return { ticks, editor.paints, testsupport::threadWakeups ("JUCE Timer") - wakeups,
                      mayCost, wakeupsTheParameterTreeMayCost (elapsed), elapsed };
         }

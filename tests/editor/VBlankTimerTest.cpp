@@ -32,11 +32,16 @@ namespace
     };
 
     // The framework timer thread's wake-ups in a while of the message loop.
+    // A timer thread that spins is never counted as woken: its CPU time must
+    // show it sleeping between its wake-ups meanwhile.
     long timerWakeupsIn (int milliseconds)
     {
         // -1 while the thread is not there yet: no wake-ups.
         const auto before = std::max (0L, testsupport::threadWakeups ("JUCE Timer"));
+        const testsupport::ThreadCpuWatch cpu ("JUCE Timer");
         pumpMessages (milliseconds);
+        EXPECT_LE (cpu.cpuMs(), testsupport::cpuMsASleepingThreadMayUse (cpu.wallMs()))
+            << "the timer thread's CPU time in " << cpu.wallMs() << " ms";
         return std::max (0L, testsupport::threadWakeups ("JUCE Timer")) - before;
     }
 

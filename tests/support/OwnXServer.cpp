@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <fcntl.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -137,23 +137,38 @@ namespace x11test
         // lock is what tells whose a killed server's files are. Returns its
         // pid, or 0 when it did not come up (another program's server has
         // the display, or it hung).
+        //
+        // The server ends with the thread that started it, however the test
+        // process ends (a crash, ctest's kill at its timeout): the kernel
+        // sends it SIGTERM then, as the destructor does, so it removes its
+        // socket and lock file. A test process whose parent has already gone
+        // by the time the signal is set up is told by its parent's pid.
         int startXvfb (int number)
         {
             const std::string display = ":" + std::to_string (number);
             const char* argv[] = { BRAK_XVFB, display.c_str(), "-nolisten", "tcp",
                                    "-screen", "0", "320x240x24", nullptr };
 
-            posix_spawn_file_actions_t actions;
-            posix_spawn_file_actions_init (&actions);
-            // Its complaints about fonts and keymaps are not the test's.
-            posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
+            // Between fork and exec the child calls only what is safe in a
+            // process forked from one with other threads: all is made here.
+            const pid_t parent = getpid();
+            const pid_t child = fork();
 
-            pid_t child = 0;
-            const bool started = posix_spawn (&child, BRAK_XVFB, &actions, nullptr, const_cast<char**> (argv), environ) == 0;
-            posix_spawn_file_actions_destroy (&actions);
-
-            if (! started)
+            if (child < 0)
                 return 0;
+
+            if (child == 0)
+            {
+                if (prctl (PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent)
+                    _exit (127);
+
+                // Its complaints about fonts and keymaps are not the test's.
+                if (const int quiet = open ("/dev/null", O_WRONLY | O_CLOEXEC); quiet >= 0)
+                    dup2 (quiet, 2);
+
+                execve (BRAK_XVFB, const_cast<char**> (argv), environ);
+                _exit (127);
+            }
 
             const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (10);
 

@@ -39,7 +39,11 @@ namespace x11test
     {
     public:
         // Starts Xvfb on a display it reserves for its life, and waits until
-        // it takes connections. Fails quietly: check isRunning().
+        // it takes connections. Fails quietly: check isRunning(). The server
+        // is asked to end (SIGTERM) when the thread that made this object
+        // ends, however it ends, and so leaves nothing behind even when the
+        // test process is killed: make it on a thread that outlives it (the
+        // test's own).
         OwnXServer();
 
         // The same on a display the caller holds, for a test that asked a

@@ -113,10 +113,22 @@ TEST (Vst3IdleMessageThread, SleepsUntilSomethingIsDueAndStillAnswersAtOnce)
     play (nowMs() + 2700.0);
     ASSERT_FALSE (loudBlockUntouched (*instance)) << "at Tear 35 % a loud block rattles";
 
+    //
+    // A thread that spins (its wait returning at once, again and again)
+    // never blocks, so it is never counted as woken; its CPU time gives it
+    // away: close to all the wall time the machine lets it have, where this
+    // thread at rest needs a few milliseconds in the two seconds.
     const auto wakeupsBefore = testsupport::threadWakeupsOf (messageThread);
+    const auto cpuBefore = testsupport::threadCpuMsOf (messageThread);
+    const auto restStart = nowMs();
     play (nowMs() + 2000.0);
+    const auto restMs = nowMs() - restStart;
     const auto wakeups = testsupport::threadWakeupsOf (messageThread) - wakeupsBefore;
+    const auto cpuMs = testsupport::threadCpuMsOf (messageThread) - cpuBefore;
+    ASSERT_GE (cpuBefore, 0.0);
     EXPECT_LE (wakeups, 10);
+    EXPECT_LE (cpuMs, testsupport::cpuMsASleepingThreadMayUse (restMs))
+        << "the message thread used " << cpuMs << " ms of CPU in " << restMs << " ms at rest";
 
     // Then, the thread asleep, the host sets Tear to 0 (a block after that
     // must come out untouched) and tells the plug-in its track's name,
@@ -125,30 +137,65 @@ TEST (Vst3IdleMessageThread, SleepsUntilSomethingIsDueAndStillAnswersAtOnce)
     // idle machine (printed); the bound, a second, catches a thread that
     // waits for a poll's timeout (the run loop's is two seconds) or for
     // nothing at all, and leaves a busy machine room to schedule it.
-    const auto wakeupsAtSend = testsupport::threadWakeupsOf (messageThread);
-    double parameterMs = -1.0, messageMs = -1.0;
-    const auto sentAt = nowMs();
+    double parameterMs = -1.0;
+    const auto parameterSentAt = nowMs();
     tear->setValueNotifyingHost (0.0f);
-    juce::AudioProcessor::TrackProperties track;
-    track.name = "Bus 2";
-    instance->updateTrackProperties (track);
 
-    while ((parameterMs < 0.0 || messageMs < 0.0) && nowMs() < sentAt + 1000.0)
+    while (parameterMs < 0.0 && nowMs() < parameterSentAt + 1000.0)
     {
-        if (parameterMs < 0.0 && loudBlockUntouched (*instance))
-            parameterMs = nowMs() - sentAt;
-
-        if (messageMs < 0.0 && testsupport::threadWakeupsOf (messageThread) > wakeupsAtSend)
-            messageMs = nowMs() - sentAt;
+        if (loudBlockUntouched (*instance))
+            parameterMs = nowMs() - parameterSentAt;
 
         pump (1);
     }
 
-    std::cout << "the plug-in's message thread woke " << wakeups << " times in 2 s at rest; Tear 0 reached the audio after "
-              << parameterMs << " ms, the posted message woke it after " << messageMs << " ms" << std::endl;
+    // The posted message must wake the thread itself, not a timer's message
+    // that comes meanwhile (the parameter tree's, every 500 ms at rest).
+    // Every timer's message is posted by a timer thread ("JUCE Timer": the
+    // plug-in's, or this process's), which wakes first, so a wake-up of the
+    // message thread with no timer thread's wake-up since the message was
+    // posted is the message's. One that comes with a timer's tells nothing,
+    // and the message is posted again, up to five times; a timer at every
+    // one of them is what a thread that only timers wake gives. The test
+    // sleeps meanwhile rather than run its own loop, whose timers would
+    // blur the count.
+    juce::AudioProcessor::TrackProperties track;
+    double messageMs = -1.0;
+    int posts = 0;
+    bool timerEachTime = true;
+
+    for (; posts < 5 && messageMs < 0.0; ++posts)
+    {
+        const auto timerWakeups = testsupport::threadWakeups ("JUCE Timer");
+        const auto wakeupsAtSend = testsupport::threadWakeupsOf (messageThread);
+        const auto sentAt = nowMs();
+        track.name = "Bus " + juce::String (posts + 2);
+        instance->updateTrackProperties (track);
+
+        while (testsupport::threadWakeupsOf (messageThread) == wakeupsAtSend && nowMs() < sentAt + 1000.0)
+            juce::Thread::sleep (1);
+
+        const auto tookMs = nowMs() - sentAt;
+
+        if (testsupport::threadWakeupsOf (messageThread) == wakeupsAtSend)
+        {
+            timerEachTime = false;
+            break; // nothing woke it in a second
+        }
+
+        if (testsupport::threadWakeups ("JUCE Timer") == timerWakeups)
+            messageMs = tookMs;
+        else
+            juce::Thread::sleep (50);
+    }
+
+    std::cout << "the plug-in's message thread woke " << wakeups << " times and used " << cpuMs << " ms of CPU in "
+              << restMs << " ms at rest; Tear 0 reached the audio after " << parameterMs
+              << " ms, the posted message woke it after " << messageMs << " ms (posted " << posts << " times)" << std::endl;
 
     EXPECT_GE (parameterMs, 0.0) << "Tear 0 never reached the audio";
-    EXPECT_GE (messageMs, 0.0) << "the posted message never woke the thread";
+    EXPECT_GE (messageMs, 0.0) << (timerEachTime ? "the thread woke only with a timer's message, each of the five times"
+                                                 : "the posted message never woke the thread");
 
     // The instance nobody opened goes, promptly: its teardown waits for its
     // message thread to take a message, and then for the thread to end.
