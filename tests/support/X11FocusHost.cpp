@@ -85,12 +85,12 @@ namespace x11test
         XWMHints hints {};
         hints.flags = InputHint;
         hints.input = protocols == Protocols::takeFocus ? False : True;
-        XSetWMHints (d, topLevel, &hints);
+        XSetWMHints (w, topLevel, &hints);
 
         if (protocols == Protocols::takeFocus)
         {
-            Atom protocol = XInternAtom (d, "WM_TAKE_FOCUS", False);
-            XSetWMProtocols (d, topLevel, &protocol, 1);
+            Atom protocol = XInternAtom (w, "WM_TAKE_FOCUS", False);
+            XSetWMProtocols (w, topLevel, &protocol, 1);
         }
 
         if (toolbar != 0)
