@@ -242,6 +242,40 @@ TEST (ClapEditor, ACloseWithoutAClickLeavesTheFocusWhereItIs)
     }
 }
 
+// Close pressed without a click (an accessibility press) while the panel
+// still has the keys: they go back to the host, with the server's time of the
+// hand-back, for there is no click's: a host asked to take the focus gets a
+// real time (not CurrentTime, 0), later than the badge's release before it.
+TEST (ClapEditor, ACloseWithoutAClickWhileThePanelHasTheKeysGivesThemBack)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs an X server (the ClapEditorUnderXvfb entry runs it)";
+
+    for (const auto protocols : { x11test::FocusHost::Protocols::takeFocus, x11test::FocusHost::Protocols::none })
+    {
+        SCOPED_TRACE (protocols == x11test::FocusHost::Protocols::takeFocus ? "a host that takes the focus when asked"
+                                                                             : "a host that is not asked");
+        EmbeddedFace face (protocols);
+        ASSERT_NO_FATAL_FAILURE (face.open());
+        face.perform (faceclicks::openThePanel);
+        ASSERT_TRUE (face.hostWindow.focusIsIn (face.pluginWindow));
+        const auto badgeReleased = face.hostWindow.releaseNotAfter();
+
+        auto* handler = face.editor->aboutPanel->closeButton.getAccessibilityHandler();
+        ASSERT_NE (handler, nullptr);
+        ASSERT_TRUE (handler->getActions().invoke (juce::AccessibilityActionType::press));
+        face.pump (300);
+
+        EXPECT_FALSE (face.editor->aboutPanel->isVisible());
+        EXPECT_EQ (face.hostWindow.focused(), face.hostWindow.focusWindow()) << "the keys did not come back to the host";
+
+        if (protocols == x11test::FocusHost::Protocols::takeFocus)
+        {
+            EXPECT_GT (face.hostWindow.lastTakeFocusTime(), badgeReleased) << "WM_TAKE_FOCUS without a time of the server's";
+        }
+    }
+}
+
 // Close on hosts whose window tree tells which way the keys went back; and,
 // in process only, a host whose windows are made on the plug-in's own X
 // connection, so that the plug-in's window is of the top-level's own client
