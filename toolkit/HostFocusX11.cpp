@@ -112,8 +112,13 @@ namespace
                 before = type == XCB_BUTTON_RELEASE ? c->releaseBefore : c->propertyBefore;
         }
 
-        // Never null: the hook is set under the framework's lock of the
-        // connection, and its entry filled before that lock is let go.
+        // Null only for a connection whose entry went to a later one (never
+        // with one framework connection at a time): Xlib's own conversion,
+        // which the hook replaced there. The entry is filled under the
+        // framework's lock of the connection, before any event is read.
+        if (before == nullptr)
+            before = XcbLibrary::get()->defaultWireToEvent;
+
         if (before == nullptr || before (display, xlibEvent, wireEvent) == 0)
             return 0;
 
@@ -163,7 +168,8 @@ namespace
         }
 
         /** Hooks the conversion of button releases and property changes on
-            this connection, once; false where Xlib offers no hook. Under
+            this connection, once per connection; false where Xlib offers no
+            hook. Under
             the framework's lock of the connection, so no other thread reads
             it meanwhile, and nothing here reads it. */
         bool hookTimes() const
@@ -171,29 +177,29 @@ namespace
             if (xcb->setWireToEvent == nullptr || xcb->eventsQueued == nullptr)
                 return false;
 
-            auto& times = notedTimes();
-
-            {
-                const std::lock_guard<std::mutex> guard (times.mutex);
-
-                if (times.find (display) != nullptr)
-                    return true;
-            }
-
+            // Set each time: what was there tells whether this connection is
+            // the one hooked before, or a new one the framework made since
+            // (which may have the old one's address, and its windows' ids).
             const auto stampAtom = atom ("_QW_TIMESTAMP", false);
             const auto releaseBefore = xcb->setWireToEvent (display, XCB_BUTTON_RELEASE, &noteTime);
             const auto propertyBefore = xcb->setWireToEvent (display, XCB_PROPERTY_NOTIFY, &noteTime);
-
+            auto& times = notedTimes();
             const std::lock_guard<std::mutex> guard (times.mutex);
+            auto* c = times.find (display);
 
-            // A connection the framework has closed since leaves its entry;
-            // the oldest goes.
-            auto& c = times.connections[times.hooked++ % times.connections.size()];
-            c = {};
-            c.display = display;
-            c.releaseBefore = releaseBefore;
-            c.propertyBefore = propertyBefore;
-            c.stampAtom = stampAtom;
+            if (c != nullptr && releaseBefore == &noteTime && propertyBefore == &noteTime)
+                return true;
+
+            // A connection the framework has closed leaves its entry; where
+            // there is no room, the oldest goes.
+            if (c == nullptr)
+                c = &times.connections[times.hooked++ % times.connections.size()];
+
+            *c = {};
+            c->display = display;
+            c->releaseBefore = releaseBefore != &noteTime ? releaseBefore : nullptr;
+            c->propertyBefore = propertyBefore != &noteTime ? propertyBefore : nullptr;
+            c->stampAtom = stampAtom;
             return true;
         }
 

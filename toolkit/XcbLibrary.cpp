@@ -58,6 +58,7 @@ const XcbLibrary* XcbLibrary::get()
         {
             find (xlib, x.setWireToEvent, "XESetWireToEvent");
             find (xlib, x.eventsQueued, "XEventsQueued");
+            find (xlib, x.defaultWireToEvent, "_XWireToEvent");
         }
 
         return x;

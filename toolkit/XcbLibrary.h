@@ -63,6 +63,7 @@ struct XcbLibrary
         connection holds (mode 1, QueuedAfterReading, never waits). */
     using WireToEvent = int (*) (_XDisplay*, void* xlibEvent, void* wireEvent);
     WireToEvent (*setWireToEvent) (_XDisplay*, int eventType, WireToEvent) = nullptr;
+    WireToEvent defaultWireToEvent = nullptr;   // _XWireToEvent: Xlib's own, for core events
     int (*eventsQueued) (_XDisplay*, int mode) = nullptr;
 
     /** The library, or null when libxcb or any of its calls above is
