@@ -60,6 +60,7 @@ namespace
         {
             xcb_window_t window = XCB_NONE;
             xcb_timestamp_t time = 0;
+            bool sent = false;   // by a client (SendEvent): its time is the sender's say
         };
 
         struct Connection
@@ -117,7 +118,8 @@ namespace
         // which the hook replaced there. The entry is filled under the
         // framework's lock of the connection, before any event is read.
         if (before == nullptr)
-            before = XcbLibrary::get()->defaultWireToEvent;
+            if (const auto* xcb = XcbLibrary::get())
+                before = xcb->defaultWireToEvent;
 
         if (before == nullptr || before (display, xlibEvent, wireEvent) == 0)
             return 0;
@@ -131,7 +133,8 @@ namespace
 
         if (event.type == XCB_BUTTON_RELEASE)
         {
-            c->releases[c->releaseCount++ % c->releases.size()] = { (xcb_window_t) event.xbutton.window, (xcb_timestamp_t) event.xbutton.time };
+            c->releases[c->releaseCount++ % c->releases.size()] = { (xcb_window_t) event.xbutton.window, (xcb_timestamp_t) event.xbutton.time,
+                                                                     event.xbutton.send_event != 0 };
         }
         else if (event.type == XCB_PROPERTY_NOTIFY && c->stampAtom != XCB_NONE && (xcb_atom_t) event.xproperty.atom == c->stampAtom)
         {
@@ -204,7 +207,7 @@ namespace
         }
 
         /** The server's time of the last button release read in the
-            component's window. */
+            component's window; none for one another client sent. */
         std::optional<xcb_timestamp_t> lastRelease() const
         {
             auto& times = notedTimes();
@@ -218,8 +221,9 @@ namespace
             {
                 const auto& r = c->releases[(c->releaseCount - 1 - i) % c->releases.size()];
 
+                // A release another client sent has no time of the server's.
                 if (r.window == own)
-                    return r.time;
+                    return r.sent ? std::optional<xcb_timestamp_t>() : r.time;
             }
 
             return {};
