@@ -174,13 +174,20 @@ void EditorBase::showAboutPanel()
     if (aboutPanel == nullptr)
     {
         aboutPanel = std::make_unique<AboutPanel>();
-        aboutPanel->onClose = [this] { HostFocus::giveBack (*this); };
+        aboutPanel->onClose = [this]
+        {
+            HostFocus::giveBack (*this, aboutPanel->closeButton.isClickFromPointer() ? HostFocus::Press::pointer
+                                                                                      : HostFocus::Press::other);
+        };
         addChildComponent (*aboutPanel);
     }
 
     aboutPanel->setBounds (getLocalBounds());
     aboutPanel->setVisible (true);
     aboutPanel->toFront (true);
+
+    // The release that presses its Close comes later: its time is noted.
+    HostFocus::noteInputTimes (*this);
 }
 
 } // namespace qw

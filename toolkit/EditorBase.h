@@ -54,6 +54,23 @@ public:
     class AboutPanel : public juce::Component
     {
     public:
+        /** "Close", which tells whether the click it is making came from the
+            pointer: then the button release it handles is the X event whose
+            time the keys go back with. A key or an accessibility press
+            clicks it later, from a message of its own. */
+        class CloseButton : public juce::TextButton
+        {
+        public:
+            using juce::TextButton::TextButton;
+
+            void mouseUp (const juce::MouseEvent& e) override;
+
+            bool isClickFromPointer() const { return clickFromPointer; }
+
+        private:
+            bool clickFromPointer = false;
+        };
+
         AboutPanel();
         ~AboutPanel() override;
 
@@ -64,7 +81,7 @@ public:
         juce::Label versionLabel;
         juce::Label creditLabel;
         juce::TextButton siteButton;
-        juce::TextButton closeButton;
+        CloseButton closeButton;
 
         /** What the site button does with the maker's address: opens it in
             the default browser, ignoring a failure. Tests put a recorder

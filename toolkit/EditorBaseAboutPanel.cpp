@@ -67,6 +67,15 @@ EditorBase::AboutPanel::AboutPanel()
 
 EditorBase::AboutPanel::~AboutPanel() = default;
 
+void EditorBase::AboutPanel::CloseButton::mouseUp (const juce::MouseEvent& e)
+{
+    // The button clicks from inside its mouseUp, and the panel stays (it
+    // is hidden, never deleted, by its own click).
+    clickFromPointer = true;
+    juce::TextButton::mouseUp (e);
+    clickFromPointer = false;
+}
+
 void EditorBase::AboutPanel::paint (juce::Graphics& g)
 {
     g.fillAll (Palette::background);

@@ -7,7 +7,11 @@
 namespace qw
 {
 
-void HostFocus::giveBack (const juce::Component&) {}
+std::function<void()> HostFocus::afterTheLook;
+
+void HostFocus::noteInputTimes (const juce::Component&) {}
+
+void HostFocus::giveBack (const juce::Component&, Press) {}
 
 } // namespace qw
 

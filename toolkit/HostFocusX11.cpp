@@ -12,6 +12,18 @@
 //
 // libX11-xcb and libxcb are reached through dlopen (XcbLibrary), as the
 // framework's own checked requests reach them.
+//
+// The time of the click. The framework hands a component the time of a mouse
+// event on its own clock (the first event's arrival), never the X server's,
+// and keeps no X event once it has handled it. So the server's times are
+// noted as Xlib turns events read from the framework's connection into its
+// own form: a wire-to-event procedure for button releases and property
+// changes, chained to the one Xlib had, which notes the event's window and
+// time after that one has converted it (noteTime). It runs wherever Xlib
+// reads the connection, under Xlib's lock of it; the framework reads it on
+// the message thread. The time of now, where no click pressed Close, is the
+// server's stamp on a change of a property of the component's own window
+// (appending nothing changes nothing), read back through the same procedure.
 #include "HostFocus.h"
 
 #if defined(__linux__)
@@ -23,8 +35,11 @@
  #include "XcbLibrary.h"
 
  #include <algorithm>
+ #include <array>
  #include <cstring>
  #include <deque>
+ #include <mutex>
+ #include <optional>
  #include <vector>
 
 namespace qw
@@ -35,6 +50,100 @@ namespace
     // Guards against a tree deeper or wider than any real one: never met.
     constexpr int deepestTree = 256;
     constexpr int mostWindowsLookedAt = 4096;
+
+    /** The server times noted on each connection hooked (one per framework:
+        a new one only after the framework closed its last). Guarded by its
+        mutex, which is never held across a call into Xlib. */
+    struct NotedTimes
+    {
+        struct Stamp
+        {
+            xcb_window_t window = XCB_NONE;
+            xcb_timestamp_t time = 0;
+            bool sent = false;   // by a client (SendEvent): its time is the sender's say
+        };
+
+        struct Connection
+        {
+            _XDisplay* display = nullptr;
+            XcbLibrary::WireToEvent releaseBefore = nullptr, propertyBefore = nullptr;
+            xcb_atom_t stampAtom = XCB_NONE;
+
+            // The last few button releases, newest last: the one being
+            // handled, and any that Xlib read after it in the same pass.
+            std::array<Stamp, 8> releases {};
+            size_t releaseCount = 0;
+
+            Stamp lastStamp;
+            uint64_t stampCount = 0;
+        };
+
+        std::mutex mutex;
+        std::array<Connection, 4> connections {};
+        size_t hooked = 0;
+
+        Connection* find (_XDisplay* display)
+        {
+            for (auto& c : connections)
+                if (c.display == display && display != nullptr)
+                    return &c;
+
+            return nullptr;
+        }
+    };
+
+    NotedTimes& notedTimes()
+    {
+        static NotedTimes times;
+        return times;
+    }
+
+    int noteTime (_XDisplay* display, void* xlibEvent, void* wireEvent)
+    {
+        // A wire event's first byte is its type, the top bit marking one
+        // sent by a client.
+        const auto type = *static_cast<const uint8_t*> (wireEvent) & 0x7f;
+        XcbLibrary::WireToEvent before = nullptr;
+        auto& times = notedTimes();
+
+        {
+            const std::lock_guard<std::mutex> guard (times.mutex);
+
+            if (auto* c = times.find (display))
+                before = type == XCB_BUTTON_RELEASE ? c->releaseBefore : c->propertyBefore;
+        }
+
+        // Null only for a connection whose entry went to a later one (never
+        // with one framework connection at a time): Xlib's own conversion,
+        // which the hook replaced there. The entry is filled under the
+        // framework's lock of the connection, before any event is read.
+        if (before == nullptr)
+            if (const auto* xcb = XcbLibrary::get())
+                before = xcb->defaultWireToEvent;
+
+        if (before == nullptr || before (display, xlibEvent, wireEvent) == 0)
+            return 0;
+
+        const auto& event = *static_cast<const XEvent*> (xlibEvent);
+        const std::lock_guard<std::mutex> guard (times.mutex);
+        auto* c = times.find (display);
+
+        if (c == nullptr)
+            return 1;
+
+        if (event.type == XCB_BUTTON_RELEASE)
+        {
+            c->releases[c->releaseCount++ % c->releases.size()] = { (xcb_window_t) event.xbutton.window, (xcb_timestamp_t) event.xbutton.time,
+                                                                     event.xbutton.send_event != 0 };
+        }
+        else if (event.type == XCB_PROPERTY_NOTIFY && c->stampAtom != XCB_NONE && (xcb_atom_t) event.xproperty.atom == c->stampAtom)
+        {
+            c->lastStamp = { (xcb_window_t) event.xproperty.window, (xcb_timestamp_t) event.xproperty.time };
+            ++c->stampCount;
+        }
+
+        return 1;
+    }
 
     /** The framework's connection as XCB sees it, and the component's window
         on it; the connection is null where nothing can be asked. Holds the
@@ -50,14 +159,129 @@ namespace
             if (peer == nullptr || windowSystem == nullptr || xcb == nullptr || xcb->getXCBConnection == nullptr)
                 return;
 
-            if (auto* display = windowSystem->getDisplay())
+            if (auto* d = windowSystem->getDisplay())
             {
-                if (auto* c = xcb->getXCBConnection (display); c != nullptr && xcb->connectionHasError (c) == 0)
+                if (auto* c = xcb->getXCBConnection (d); c != nullptr && xcb->connectionHasError (c) == 0)
                 {
+                    display = d;
                     connection = c;
                     own = (xcb_window_t) (juce::pointer_sized_uint) peer->getNativeHandle();
                 }
             }
+        }
+
+        /** Hooks the conversion of button releases and property changes on
+            this connection, once per connection; false where Xlib offers no
+            hook. Under
+            the framework's lock of the connection, so no other thread reads
+            it meanwhile, and nothing here reads it. */
+        bool hookTimes() const
+        {
+            if (xcb->setWireToEvent == nullptr || xcb->eventsQueued == nullptr)
+                return false;
+
+            // Set each time: what was there tells whether this connection is
+            // the one hooked before, or a new one the framework made since
+            // (which may have the old one's address, and its windows' ids).
+            const auto stampAtom = atom ("_QW_TIMESTAMP", false);
+            const auto releaseBefore = xcb->setWireToEvent (display, XCB_BUTTON_RELEASE, &noteTime);
+            const auto propertyBefore = xcb->setWireToEvent (display, XCB_PROPERTY_NOTIFY, &noteTime);
+            auto& times = notedTimes();
+            const std::lock_guard<std::mutex> guard (times.mutex);
+            auto* c = times.find (display);
+
+            if (c != nullptr && releaseBefore == &noteTime && propertyBefore == &noteTime)
+                return true;
+
+            // A connection the framework has closed leaves its entry; where
+            // there is no room, the oldest goes.
+            if (c == nullptr)
+                c = &times.connections[times.hooked++ % times.connections.size()];
+
+            *c = {};
+            c->display = display;
+            c->releaseBefore = releaseBefore != &noteTime ? releaseBefore : nullptr;
+            c->propertyBefore = propertyBefore != &noteTime ? propertyBefore : nullptr;
+            c->stampAtom = stampAtom;
+            return true;
+        }
+
+        /** The server's time of the last button release read in the
+            component's window; none for one another client sent. */
+        std::optional<xcb_timestamp_t> lastRelease() const
+        {
+            auto& times = notedTimes();
+            const std::lock_guard<std::mutex> guard (times.mutex);
+            const auto* c = times.find (display);
+
+            if (c == nullptr)
+                return {};
+
+            for (size_t i = 0; i < std::min (c->releaseCount, c->releases.size()); ++i)
+            {
+                const auto& r = c->releases[(c->releaseCount - 1 - i) % c->releases.size()];
+
+                // A release another client sent has no time of the server's.
+                if (r.window == own)
+                    return r.sent ? std::optional<xcb_timestamp_t>() : r.time;
+            }
+
+            return {};
+        }
+
+        /** The server's time now: its stamp on a change of a property of the
+            component's window. The change's event is in XCB's queue once the
+            checked request has come back (the server sends it before
+            answering what follows), and Xlib converts it, through noteTime,
+            when asked what it holds. */
+        std::optional<xcb_timestamp_t> serverTime() const
+        {
+            if (! hookTimes())
+                return {};
+
+            auto& times = notedTimes();
+            xcb_atom_t stampAtom = XCB_NONE;
+            uint64_t stampsBefore = 0;
+
+            {
+                const std::lock_guard<std::mutex> guard (times.mutex);
+
+                if (const auto* c = times.find (display))
+                {
+                    stampAtom = c->stampAtom;
+                    stampsBefore = c->stampCount;
+                }
+            }
+
+            if (stampAtom == XCB_NONE)
+                return {};
+
+            const XcbOwned<xcb_generic_error_t> error (xcb->requestCheck (connection,
+                xcb->changePropertyChecked (connection, XCB_PROP_MODE_APPEND, own, stampAtom, XCB_ATOM_INTEGER, 8, 0, nullptr)));
+
+            if (error != nullptr)
+                return {};
+
+            xcb->eventsQueued (display, 1 /* QueuedAfterReading */);
+
+            const std::lock_guard<std::mutex> guard (times.mutex);
+            const auto* c = times.find (display);
+
+            if (c == nullptr || c->stampCount == stampsBefore || c->lastStamp.window != own)
+                return {};
+
+            return c->lastStamp.time;
+        }
+
+        /** Whether the window was made by the same client as the other: the
+            protocol gives a client's resources its base ORed with bits of
+            the mask only, and the server gives every client the same mask
+            (ours, from the connection's setup; X.Org's keeps the client's
+            index above it). */
+        bool sameClient (xcb_window_t a, xcb_window_t b) const
+        {
+            const auto mask = xcb->getSetup (connection)->resource_id_mask;
+            return (a & ~mask) == (b & ~mask);
         }
 
         /** The window holding the focus (or XCB_NONE, or PointerRoot). */
@@ -118,10 +342,10 @@ namespace
 
         /** The atom of that name, XCB_NONE when the server has none (no
             client has ever named it, so no window can carry it). */
-        xcb_atom_t atom (const char* name) const
+        xcb_atom_t atom (const char* name, bool onlyIfExists = true) const
         {
             xcb_generic_error_t* error = nullptr;
-            const auto cookie = xcb->internAtom (connection, 1, (uint16_t) std::strlen (name), name);
+            const auto cookie = xcb->internAtom (connection, onlyIfExists ? 1 : 0, (uint16_t) std::strlen (name), name);
             const XcbOwned<xcb_intern_atom_reply_t> reply (xcb->internAtomReply (connection, cookie, &error));
             const XcbOwned<xcb_generic_error_t> ownedError (error);
             return reply != nullptr ? reply->atom : (xcb_atom_t) XCB_NONE;
@@ -168,18 +392,19 @@ namespace
         }
 
         /** Checked: a window gone or unmapped by now refuses the focus, and
-            the error ends here. */
-        bool setFocus (xcb_window_t w) const
+            the error ends here. A time older than the focus's last change
+            is no error: the server drops the request. */
+        bool setFocus (xcb_window_t w, xcb_timestamp_t time) const
         {
             const XcbOwned<xcb_generic_error_t> error (xcb->requestCheck (connection,
-                xcb->setInputFocusChecked (connection, XCB_INPUT_FOCUS_PARENT, w, XCB_CURRENT_TIME)));
+                xcb->setInputFocusChecked (connection, XCB_INPUT_FOCUS_PARENT, w, time)));
             return error == nullptr;
         }
 
         /** WM_TAKE_FOCUS as a window manager sends it: to the client that
-            made the window, no event mask. There is no event's time to give
-            here; CurrentTime is what the toolkit then focuses with. */
-        void askToTakeFocus (xcb_window_t w, xcb_atom_t protocols, xcb_atom_t takeFocus) const
+            made the window, no event mask, with the time of the event that
+            asks, which the toolkit then focuses with. */
+        void askToTakeFocus (xcb_window_t w, xcb_atom_t protocols, xcb_atom_t takeFocus, xcb_timestamp_t time) const
         {
             xcb_client_message_event_t event {};
             event.response_type = XCB_CLIENT_MESSAGE;
@@ -187,15 +412,16 @@ namespace
             event.window = w;
             event.type = protocols;
             event.data.data32[0] = takeFocus;
-            event.data.data32[1] = XCB_CURRENT_TIME;
+            event.data.data32[1] = time;
 
             const XcbOwned<xcb_generic_error_t> error (xcb->requestCheck (connection,
                 xcb->sendEventChecked (connection, 0, w, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*> (&event))));
         }
 
         /** The first viewable window of the top-level, breadth first (the
-            host's focus window is a child of its top-level), that is none of
-            the given ancestors and not the component's own or inside it. */
+            host's focus window is a child of its top-level), that its client
+            made, and that is none of the given ancestors and not the
+            component's own or inside it. */
         xcb_window_t windowBeside (xcb_window_t topLevel, const std::vector<xcb_window_t>& ancestors) const
         {
             std::deque<xcb_window_t> toVisit { topLevel };
@@ -206,6 +432,11 @@ namespace
                 toVisit.pop_front();
 
                 const bool isAncestor = std::find (ancestors.begin(), ancestors.end(), w) != ancestors.end();
+
+                // Another client's window (a bridged plug-in's, say) is not
+                // the host's to be given keys, nor is anything inside it.
+                if (! isAncestor && ! sameClient (w, topLevel))
+                    continue;
 
                 if (! isAncestor && isViewable (w))
                     return w;
@@ -231,12 +462,23 @@ namespace
 
         const juce::XWindowSystemUtilities::ScopedXLock lock;
         const XcbLibrary* xcb = nullptr;
+        _XDisplay* display = nullptr;
         xcb_connection_t* connection = nullptr;
         xcb_window_t own = XCB_NONE;
     };
 }
 
-void HostFocus::giveBack (const juce::Component& component)
+std::function<void()> HostFocus::afterTheLook;
+
+void HostFocus::noteInputTimes (const juce::Component& component)
+{
+    const Session session (component);
+
+    if (session.connection != nullptr)
+        session.hookTimes();
+}
+
+void HostFocus::giveBack (const juce::Component& component, Press press)
 {
     const Session session (component);
 
@@ -248,6 +490,23 @@ void HostFocus::giveBack (const juce::Component& component)
     // where the focus is now is the user's choice.
     if (! session.isOwn (session.focus()))
         return;
+
+    // The click's time; where Close came otherwise, or its release was not
+    // noted, the server's now. CurrentTime only where neither can be had
+    // (an Xlib without the hook): the keys still go back, but a click into
+    // another application just before may lose to this request.
+    std::optional<xcb_timestamp_t> time;
+
+    if (press == Press::pointer)
+        time = session.lastRelease();
+
+    if (! time)
+        time = session.serverTime();
+
+    const auto when = time.value_or ((xcb_timestamp_t) XCB_CURRENT_TIME);
+
+    if (afterTheLook)
+        afterTheLook();
 
     const auto chain = session.ancestry (session.own);
 
@@ -279,7 +538,7 @@ void HostFocus::giveBack (const juce::Component& component)
 
     if (takeFocus != XCB_NONE && std::find (spoken.begin(), spoken.end(), takeFocus) != spoken.end())
     {
-        session.askToTakeFocus (topLevel, protocols, takeFocus);
+        session.askToTakeFocus (topLevel, protocols, takeFocus, when);
         return;
     }
 
@@ -287,10 +546,10 @@ void HostFocus::giveBack (const juce::Component& component)
     // chain above it is the window manager's frame.
     const std::vector<xcb_window_t> ancestors (chain.begin() + 1, std::find (chain.begin(), chain.end(), topLevel) + 1);
 
-    if (const auto beside = session.windowBeside (topLevel, ancestors); beside != XCB_NONE && session.setFocus (beside))
+    if (const auto beside = session.windowBeside (topLevel, ancestors); beside != XCB_NONE && session.setFocus (beside, when))
         return;
 
-    session.setFocus (topLevel);
+    session.setFocus (topLevel, when);
 }
 
 } // namespace qw

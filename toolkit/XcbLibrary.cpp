@@ -47,10 +47,19 @@ const XcbLibrary* XcbLibrary::get()
             find (xcb, x.getPropertyValue, "xcb_get_property_value");
             find (xcb, x.getPropertyValueLength, "xcb_get_property_value_length");
             find (xcb, x.sendEventChecked, "xcb_send_event_checked");
+            find (xcb, x.changePropertyChecked, "xcb_change_property_checked");
+            find (xcb, x.getSetup, "xcb_get_setup");
         }
 
         if (void* xlibXcb = dlopen ("libX11-xcb.so.1", RTLD_LAZY | RTLD_LOCAL))
             find (xlibXcb, x.getXCBConnection, "XGetXCBConnection");
+
+        if (void* xlib = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_LOCAL))
+        {
+            find (xlib, x.setWireToEvent, "XESetWireToEvent");
+            find (xlib, x.eventsQueued, "XEventsQueued");
+            find (xlib, x.defaultWireToEvent, "_XWireToEvent");
+        }
 
         return x;
     }();
@@ -66,7 +75,8 @@ const XcbLibrary* XcbLibrary::get()
                        && library.internAtom != nullptr && library.internAtomReply != nullptr
                        && library.getProperty != nullptr && library.getPropertyReply != nullptr
                        && library.getPropertyValue != nullptr && library.getPropertyValueLength != nullptr
-                       && library.sendEventChecked != nullptr;
+                       && library.sendEventChecked != nullptr && library.changePropertyChecked != nullptr
+                       && library.getSetup != nullptr;
 
     return complete ? &library : nullptr;
 }

@@ -48,10 +48,23 @@ struct XcbLibrary
     decltype (&xcb_get_property_value) getPropertyValue = nullptr;
     decltype (&xcb_get_property_value_length) getPropertyValueLength = nullptr;
     decltype (&xcb_send_event_checked) sendEventChecked = nullptr;
+    decltype (&xcb_change_property_checked) changePropertyChecked = nullptr;
+    decltype (&xcb_get_setup) getSetup = nullptr;
 
     /** From libX11-xcb, which may be missing where libxcb is there: the XCB
         side of an Xlib connection (the framework's own). Null without it. */
     xcb_connection_t* (*getXCBConnection) (_XDisplay*) = nullptr;
+
+    /** From libX11, which the framework has loaded already; null where a
+        call is missing. XESetWireToEvent: the procedure that turns an event
+        read from one connection into Xlib's form (the XEvent and wire event
+        are passed through as pointers), set for one event type, the one
+        set before returned. XEventsQueued: hands Xlib the events its
+        connection holds (mode 1, QueuedAfterReading, never waits). */
+    using WireToEvent = int (*) (_XDisplay*, void* xlibEvent, void* wireEvent);
+    WireToEvent (*setWireToEvent) (_XDisplay*, int eventType, WireToEvent) = nullptr;
+    WireToEvent defaultWireToEvent = nullptr;   // _XWireToEvent: Xlib's own, for core events
+    int (*eventsQueued) (_XDisplay*, int mode) = nullptr;
 
     /** The library, or null when libxcb or any of its calls above is
         missing. Any thread. */

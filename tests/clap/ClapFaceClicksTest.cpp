@@ -10,12 +10,15 @@
 
 #include <EditorBase.h>
 #include <FaceClicks.h>
+#include <HostFocus.h>
 #include <FrameworkDisplay.h>
 #include <X11ErrorCount.h>
 #include <X11FocusHost.h>
 
 #include <cstdlib>
 #include <iostream>
+#include <iterator>
+#include <vector>
 
 using namespace claptest;
 
@@ -35,9 +38,19 @@ namespace
     class EmbeddedFace
     {
     public:
-        explicit EmbeddedFace (x11test::FocusHost::Protocols protocols)
-            : hostWindow (520, 520, 0, 0, protocols)
+        explicit EmbeddedFace (x11test::FocusHost::Protocols protocols,
+                               x11test::FocusHost::Layout layout = x11test::FocusHost::Layout::plain)
+            : hostWindow (520, 520, 0, 0, protocols, layout,
+                          layout == x11test::FocusHost::Layout::onConnection ? connectedFrameworkDisplay() : nullptr)
         {
+        }
+
+        // The framework's connection, made now if it was not yet: the one
+        // the plug-in's window will be made on, in this process.
+        static void* connectedFrameworkDisplay()
+        {
+            juce::Desktop::getInstance().getDisplays();
+            return x11test::frameworkDisplay();
         }
 
         ~EmbeddedFace()
@@ -105,7 +118,7 @@ namespace
 
         void perform (const faceclicks::Click& click, const std::function<void()>& whilePressed = {})
         {
-            faceclicks::perform (hostWindow, another, click, [this] (int ms) { pump (ms); }, whilePressed);
+            faceclicks::perform (hostWindow, another, click, [this] (int ms) { host.pump (plugin, ms); }, whilePressed);
         }
 
         const x11test::XErrorCount xErrors;
@@ -137,7 +150,7 @@ namespace
                 badgeFocusedWhilePressed = editor->logoBadge.hasKeyboardFocus (false);
             });
 
-            faceclicks::expectKeys (face.hostWindow, click, face.pluginWindow);
+            faceclicks::expectKeys (face.hostWindow, face.another, click, face.pluginWindow);
             const auto* focused = juce::Component::getCurrentlyFocusedComponent();
 
             switch (click.keys)
@@ -157,6 +170,7 @@ namespace
                     break;
 
                 case faceclicks::Keys::comeBackToHost:
+                case faceclicks::Keys::stayWithAnother:
                     ASSERT_NE (editor->aboutPanel, nullptr);
                     EXPECT_FALSE (editor->aboutPanel->isVisible());
                     break;
@@ -225,6 +239,112 @@ TEST (ClapEditor, ACloseWithoutAClickLeavesTheFocusWhereItIs)
 
         EXPECT_FALSE (face.editor->aboutPanel->isVisible());
         EXPECT_EQ (face.another.focused(), face.another.focusWindow()) << "the other client's window lost the focus";
+    }
+}
+
+// Close pressed without a click (an accessibility press) while the panel
+// still has the keys: they go back to the host, with the server's time of the
+// hand-back, for there is no click's: a host asked to take the focus gets a
+// real time (not CurrentTime, 0), later than the badge's release before it.
+TEST (ClapEditor, ACloseWithoutAClickWhileThePanelHasTheKeysGivesThemBack)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs an X server (the ClapEditorUnderXvfb entry runs it)";
+
+    for (const auto protocols : { x11test::FocusHost::Protocols::takeFocus, x11test::FocusHost::Protocols::none })
+    {
+        SCOPED_TRACE (protocols == x11test::FocusHost::Protocols::takeFocus ? "a host that takes the focus when asked"
+                                                                             : "a host that is not asked");
+        EmbeddedFace face (protocols);
+        ASSERT_NO_FATAL_FAILURE (face.open());
+        face.perform (faceclicks::openThePanel);
+        ASSERT_TRUE (face.hostWindow.focusIsIn (face.pluginWindow));
+        const auto badgeReleased = face.hostWindow.releaseNotAfter();
+
+        auto* handler = face.editor->aboutPanel->closeButton.getAccessibilityHandler();
+        ASSERT_NE (handler, nullptr);
+        ASSERT_TRUE (handler->getActions().invoke (juce::AccessibilityActionType::press));
+        face.pump (300);
+
+        EXPECT_FALSE (face.editor->aboutPanel->isVisible());
+        EXPECT_EQ (face.hostWindow.focused(), face.hostWindow.focusWindow()) << "the keys did not come back to the host";
+
+        if (protocols == x11test::FocusHost::Protocols::takeFocus)
+        {
+            EXPECT_GT (face.hostWindow.lastTakeFocusTime(), badgeReleased) << "WM_TAKE_FOCUS without a time of the server's";
+        }
+    }
+}
+
+// Close on hosts whose window tree tells which way the keys went back; and,
+// in process only, a host whose windows are made on the plug-in's own X
+// connection, so that the plug-in's window is of the top-level's own client
+// too, its focus window inside the area after the plug-in's: a walk that did
+// not pass the plug-in's window would meet it first and leave the keys
+// there.
+TEST (ClapEditor, CloseGivesTheKeysToTheHostsOwnFocusWindow)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs an X server (the ClapEditorUnderXvfb entry runs it)";
+
+    std::vector<faceclicks::HostKind> hosts (std::begin (faceclicks::handBackHosts), std::end (faceclicks::handBackHosts));
+    hosts.push_back ({ "a host not asked to take the focus, its windows on the plug-in's own connection",
+                       x11test::FocusHost::Protocols::none, x11test::FocusHost::Layout::onConnection });
+
+    for (const auto& kind : hosts)
+    {
+        SCOPED_TRACE (kind.what);
+        EmbeddedFace face (kind.protocols, kind.layout);
+        ASSERT_NO_FATAL_FAILURE (face.open());
+
+        if (kind.layout == x11test::FocusHost::Layout::onConnection)
+            face.hostWindow.placeFocusWindowInArea();
+
+        for (const auto& click : { faceclicks::openThePanel, faceclicks::closeThePanel })
+        {
+            SCOPED_TRACE (click.what);
+            face.perform (click);
+            faceclicks::expectKeys (face.hostWindow, face.another, click, face.pluginWindow);
+        }
+    }
+}
+
+// The user clicks Close, and into another application between the plug-in's
+// look at the focus (still in its window) and its request (a hook of the
+// hand-back's, for tests, makes the other client's click come there). The
+// request carries the release's time, older than the other client's focus
+// change, and the server ignores it (and the host's answer to WM_TAKE_FOCUS
+// at that time): the other application keeps the keys, for each kind of
+// host. A request at CurrentTime or at the server's time of the hand-back
+// (taken after the other click) would take them from it.
+TEST (ClapEditor, AClickIntoAnotherApplicationDuringTheHandBackKeepsTheKeys)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs an X server (the ClapEditorUnderXvfb entry runs it)";
+
+    for (const auto protocols : { x11test::FocusHost::Protocols::takeFocus, x11test::FocusHost::Protocols::none })
+    {
+        SCOPED_TRACE (protocols == x11test::FocusHost::Protocols::takeFocus ? "a host that takes the focus when asked"
+                                                                             : "a host that is not asked");
+        EmbeddedFace face (protocols);
+        ASSERT_NO_FATAL_FAILURE (face.open());
+        face.perform (faceclicks::openThePanel);
+        ASSERT_TRUE (face.hostWindow.focusIsIn (face.pluginWindow));
+
+        int looks = 0;
+        qw::HostFocus::afterTheLook = [&]
+        {
+            ++looks;
+            face.another.takeFocus();
+        };
+
+        const faceclicks::Click closeAndClickElsewhere { "Close", faceclicks::close, faceclicks::close,
+                                                         faceclicks::Keys::stayWithAnother, faceclicks::Before::asLeft };
+        face.perform (closeAndClickElsewhere);
+        qw::HostFocus::afterTheLook = nullptr;
+
+        EXPECT_EQ (looks, 1) << "the hand-back did not look at the focus once";
+        faceclicks::expectKeys (face.hostWindow, face.another, closeAndClickElsewhere, face.pluginWindow);
     }
 }
 

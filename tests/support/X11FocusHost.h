@@ -16,10 +16,27 @@ namespace x11test
         // takes the focus only as a window manager sets it.
         enum class Protocols { takeFocus, none };
 
+        // What else the top-level holds, so that a test can tell which way
+        // the keys were given back.
+        enum class Layout
+        {
+            plain,              // the focus window, then the area
+            toolbarFirst,       // a viewable window of the host's (a toolbar) before
+                                // the focus window: where a walk of the tree, not
+                                // WM_TAKE_FOCUS, would put the focus
+            foreignWindowFirst, // another client's window (a bridged plug-in's)
+                                // lowest in the top-level, first in its children
+            onConnection        // the top-level and the area made on the given
+                                // connection (the plug-in's own, in process); the
+                                // focus window only by placeFocusWindowInArea
+        };
+
         // At (x, y) on the screen on $DISPLAY (where a window manager lets it
         // be): the area is width x height at the top-level's top left. Fails
-        // quietly: check isOpen().
-        FocusHost (int width, int height, int x = 0, int y = 0, Protocols protocols = Protocols::takeFocus);
+        // quietly: check isOpen(). windowsOn is the Display (as void*) for
+        // Layout::onConnection, not owned.
+        FocusHost (int width, int height, int x = 0, int y = 0, Protocols protocols = Protocols::takeFocus,
+                   Layout layout = Layout::plain, void* windowsOn = nullptr);
         ~FocusHost();
 
         FocusHost (const FocusHost&) = delete;
@@ -30,6 +47,27 @@ namespace x11test
 
         unsigned long area() const { return areaWindow; }
         unsigned long focusWindow() const { return focus; }
+        unsigned long toolbarWindow() const { return toolbar; }
+        unsigned long foreignWindow() const { return foreign; }
+        Protocols protocols() const { return spoken; }
+
+        // Layout::onConnection: the focus window, made inside the area after
+        // the plug-in's window (above it, so after it in the area's
+        // children), then focused.
+        void placeFocusWindowInArea();
+
+        // The X server's time now, as its stamp on a change of a property of
+        // a window of this side's.
+        unsigned long serverTime();
+
+        // The server's times just before and just after the last button
+        // release (leftButton (false)): the release's own lies between.
+        unsigned long releaseNotBefore() const { return releaseBefore; }
+        unsigned long releaseNotAfter() const { return releaseAfter; }
+
+        // The time the last WM_TAKE_FOCUS answered carried; 0 (CurrentTime)
+        // until one came.
+        unsigned long lastTakeFocusTime() const { return takeFocusTime; }
 
         // Puts the X input focus on the focus window, as the host does when
         // its window becomes active, and waits for the server.
@@ -76,8 +114,17 @@ namespace x11test
         bool waitViewable (unsigned long window);
 
     private:
+        // Waits, up to about five seconds, until the server has the window
+        // another connection made (a child of parent): this side names it
+        // only then.
+        bool waitMade (unsigned long parent, unsigned long window);
+
         void* display = nullptr;
+        void* windowsDisplay = nullptr;   // where the top-level and area are; display unless given
+        void* foreignDisplay = nullptr;   // Layout::foreignWindowFirst's other client
         bool hasXTest = false;
-        unsigned long topLevel = 0, focus = 0, areaWindow = 0;
+        Protocols spoken = Protocols::takeFocus;
+        unsigned long topLevel = 0, focus = 0, areaWindow = 0, toolbar = 0, foreign = 0, stampWindow = 0;
+        unsigned long releaseBefore = 0, releaseAfter = 0, takeFocusTime = 0;
     };
 }

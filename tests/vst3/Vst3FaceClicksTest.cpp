@@ -32,8 +32,9 @@ namespace
     class EmbeddedFace
     {
     public:
-        explicit EmbeddedFace (x11test::FocusHost::Protocols protocols)
-            : hostWindow (520, 520, 0, 0, protocols)
+        explicit EmbeddedFace (x11test::FocusHost::Protocols protocols,
+                               x11test::FocusHost::Layout layout = x11test::FocusHost::Layout::plain)
+            : hostWindow (520, 520, 0, 0, protocols, layout)
         {
         }
 
@@ -112,8 +113,8 @@ namespace
         for (const auto& click : faceclicks::clicks)
         {
             SCOPED_TRACE (click.what);
-            faceclicks::perform (face.hostWindow, face.another, click, [&] (int ms) { face.pumpAndAnswer (ms); });
-            faceclicks::expectKeys (face.hostWindow, click, face.hostWindow.area());
+            faceclicks::perform (face.hostWindow, face.another, click, [] (int ms) { pump (ms); });
+            faceclicks::expectKeys (face.hostWindow, face.another, click, face.hostWindow.area());
         }
     }
 }
@@ -133,4 +134,26 @@ TEST (Vst3FaceClicks, ClicksOnTheFaceLeaveTheKeysAloneOfAHostThatIsNotAskedToTak
         GTEST_SKIP() << "needs an X server (the Vst3FaceClicksUnderXvfb entry runs it)";
 
     clickThroughTheTable (x11test::FocusHost::Protocols::none);
+}
+
+// Close on hosts whose window tree tells which way the keys went back (see
+// faceclicks::handBackHosts).
+TEST (Vst3FaceClicks, CloseGivesTheKeysToTheHostsOwnFocusWindow)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs an X server (the Vst3FaceClicksUnderXvfb entry runs it)";
+
+    for (const auto& kind : faceclicks::handBackHosts)
+    {
+        SCOPED_TRACE (kind.what);
+        EmbeddedFace face (kind.protocols, kind.layout);
+        ASSERT_NO_FATAL_FAILURE (face.open());
+
+        for (const auto& click : { faceclicks::openThePanel, faceclicks::closeThePanel })
+        {
+            SCOPED_TRACE (click.what);
+            faceclicks::perform (face.hostWindow, face.another, click, [] (int ms) { pump (ms); });
+            faceclicks::expectKeys (face.hostWindow, face.another, click, face.hostWindow.area());
+        }
+    }
 }
