@@ -11,7 +11,7 @@
 #include "ClapAudioThread.h"
 #include "ClapTestHost.h"
 #include "X11ErrorCount.h"
-#include "X11Parent.h"
+#include "ClapEditorInWindow.h"
 #include "X11WindowLook.h"
 
 #include <chrono>
@@ -21,7 +21,6 @@
 #include <thread>
 
 using namespace claptest;
-using x11test::X11Parent;
 using x11test::WindowLook;
 
 namespace
@@ -48,21 +47,11 @@ namespace
             Instance instance (host);
             ASSERT_TRUE (instance.initialised);
             const auto* plugin = instance.plugin;
-            const auto* gui = instance.ext<clap_plugin_gui_t> ("clap.gui");
-            ASSERT_NE (gui, nullptr);
-            ASSERT_TRUE (plugin->activate (plugin, 48000.0, 1, 256));
-            ASSERT_TRUE (gui->create (plugin, "x11", false));
-            gui->set_scale (plugin, 1.0);
-            uint32_t w = 0, h = 0;
-            ASSERT_TRUE (gui->get_size (plugin, &w, &h));
-
-            X11Parent window ((int) w, (int) h);
-            ASSERT_TRUE (window.isOpen());
-            clap_window_t parent {};
-            parent.api = "x11";
-            parent.x11 = window.window();
-            ASSERT_TRUE (gui->set_parent (plugin, &parent));
-            ASSERT_TRUE (gui->show (plugin));
+            EditorInWindow shown;
+            ASSERT_TRUE (showEditorInAWindow (instance, shown));
+            const auto* gui = shown.gui;
+            const auto w = shown.width, h = shown.height;
+            auto& window = *shown.window;
 
             {
                 AudioThread audio (host, plugin);
